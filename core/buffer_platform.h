@@ -1,0 +1,52 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform.h"
+
+namespace varirid {
+
+// The local date and time in days since 1899-12-30, to the millisecond.
+double localNowInDays();
+
+// A render platform on a plain pixel buffer, for the headless renderer and the tests.
+// The picture starts white; check marks, decimal separator and clock are plain members.
+class BufferPlatform : public RenderPlatform {
+public:
+    BufferPlatform(int32_t width, int32_t height);
+
+    void setBusyCursor(bool busy) override;
+    void setStatusText(const std::string& utf8) override;
+    void repaintPending() override {}
+    int32_t pictureHeight() override { return height_; }
+    int32_t pictureWidth() override { return width_; }
+    bool autoColourChecked() override { return autoColour; }
+    bool juliaChecked() override { return julia; }
+    PixelSurface lock() override;
+    void unlock() override;
+    const SystemColours& systemColours() override { return defaultSystemColours(); }
+    double now() override { return clock ? clock() : localNowInDays(); }
+    std::string decimalSeparator() override { return separator; }
+
+    const std::vector<Pixel>& pixels() const { return pixels_; }
+    const std::string& statusText() const { return status_; }
+    bool busy() const { return busy_; }
+    bool locked() const { return locked_; }
+
+    bool autoColour = false;
+    bool julia = false;
+    std::string separator = ".";
+    std::function<double()> clock;  // empty: the real clock
+
+private:
+    int32_t width_;
+    int32_t height_;
+    std::vector<Pixel> pixels_;
+    std::string status_;
+    bool busy_ = false;
+    bool locked_ = false;
+};
+
+}  // namespace varirid

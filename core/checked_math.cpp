@@ -1,0 +1,7 @@
+#include "checked_math.h"
+
+namespace varirid::checked {
+
+void raise(const char* message) { throw Error(message); }
+
+}  // namespace varirid::checked

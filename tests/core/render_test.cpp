@@ -1,0 +1,365 @@
+#include "render.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "buffer_platform.h"
+#include "colour.h"
+#include "error.h"
+#include "iteration.h"
+#include "status_text.h"
+
+namespace varirid {
+namespace {
+
+constexpr double kStartDay = 46371.25;  // some local date and time, in days
+
+// Records the order of the platform calls that the pass makes.
+class RecordingPlatform : public BufferPlatform {
+public:
+    using BufferPlatform::BufferPlatform;
+    std::vector<std::string> calls;
+
+    void setBusyCursor(bool busy) override {
+        calls.push_back(busy ? "cursor busy" : "cursor default");
+        BufferPlatform::setBusyCursor(busy);
+    }
+    void setStatusText(const std::string& text) override {
+        calls.push_back("status " + text);
+        BufferPlatform::setStatusText(text);
+    }
+    void repaintPending() override { calls.push_back("repaint"); }
+    int32_t pictureHeight() override {
+        calls.push_back("height");
+        return BufferPlatform::pictureHeight();
+    }
+    int32_t pictureWidth() override {
+        calls.push_back("width");
+        return BufferPlatform::pictureWidth();
+    }
+    bool autoColourChecked() override {
+        calls.push_back("auto colour");
+        return autoColour;
+    }
+    bool juliaChecked() override {
+        calls.push_back("julia");
+        return julia;
+    }
+    PixelSurface lock() override {
+        calls.push_back("lock");
+        return BufferPlatform::lock();
+    }
+    void unlock() override {
+        calls.push_back("unlock");
+        BufferPlatform::unlock();
+    }
+    double now() override {
+        calls.push_back("now");
+        return BufferPlatform::now();
+    }
+};
+
+// A clock that returns the start day, then half a second later, and so on.
+std::function<double()> steppingClock() {
+    auto ticks = std::make_shared<int>(0);
+    return [ticks] { return kStartDay + (*ticks)++ * (0.5 / 86400.0); };
+}
+
+ViewRecord startupView(int32_t w = 362, int32_t h = 240) {
+    ViewRecord view;
+    setCreationValues(view);
+    BreiteAnpassen(view, w, h);
+    return view;
+}
+
+void draw(ViewRecord& view, RenderPlatform& platform) {
+    Zeichnen(view, platform, view.Links, view.Rechts, view.Oben, view.Unten);
+}
+
+// The pass written out plainly: per pixel, running sums, direct writes.
+std::vector<Pixel> referencePicture(const ViewRecord& view, int32_t w, int32_t h, bool julia, int32_t factor) {
+    std::vector<Pixel> pixels(static_cast<std::size_t>(w) * h);
+    const double dx = (view.Rechts - view.Links) / w;
+    const double dy = (view.Oben - view.Unten) / h;
+    const IterationParams p{view.Tiefe, view.Param1, view.Param2};
+    double y = view.Unten;
+    for (int32_t i = 0; i < h; ++i) {
+        double x = view.Links;
+        for (int32_t j = 0; j < w; ++j) {
+            const int32_t count = julia ? JuliaIteration(p, x, y) : MandelbrotIteration(p, x, y);
+            pixels[static_cast<std::size_t>(i) * w + j] =
+                shownPixel(colourValue(count, factor), defaultSystemColours());
+            x = x + dx;
+        }
+        y = y + dy;
+    }
+    return pixels;
+}
+
+TEST(RenderPass, StepsInOrder) {
+    RecordingPlatform platform(4, 3);
+    platform.clock = steppingClock();
+    ViewRecord view = startupView(4, 3);
+    draw(view, platform);
+    const std::vector<std::string> expected = {
+        "cursor busy", "status Rechne....", "repaint", "height", "width", "auto colour", "julia", "lock", "now",
+        "now", "unlock", "status " + platform.statusText(), "cursor default"};
+    EXPECT_EQ(platform.calls, expected);
+    EXPECT_FALSE(platform.locked());
+    EXPECT_FALSE(platform.busy());
+}
+
+TEST(RenderPass, StatusTextAndDuration) {
+    for (const auto& [separator, text] : std::vector<std::pair<std::string, std::string>>{
+             {",", "2,560000 - -1,060000 / 1,200000 - -1,200000, Zeit für Zeichnen 0,50"},
+             {".", "2.560000 - -1.060000 / 1.200000 - -1.200000, Zeit für Zeichnen 0.50"}}) {
+        BufferPlatform platform(362, 240);
+        platform.separator = separator;
+        platform.clock = steppingClock();
+        ViewRecord view = startupView();
+        draw(view, platform);
+        EXPECT_EQ(platform.statusText(), text);
+        EXPECT_NEAR(view.Dauer, 0.5, 1e-6);
+    }
+}
+
+TEST(RenderPass, TakesTheBoundsFromItsArgumentsAndPrintsUntenBeforeOben) {
+    BufferPlatform platform(8, 8);
+    platform.clock = steppingClock();
+    ViewRecord view = startupView(8, 8);
+    const ViewRecord before = view;
+    Zeichnen(view, platform, 1.0, -1.0, -2.0, 2.0);
+    EXPECT_EQ(platform.statusText(), "1.000000 - -1.000000 / 2.000000 - -2.000000, Zeit für Zeichnen 0.50");
+    EXPECT_EQ(view.Links, before.Links);
+    EXPECT_EQ(view.Rechts, before.Rechts);
+    EXPECT_EQ(view.Oben, before.Oben);
+    EXPECT_EQ(view.Unten, before.Unten);
+}
+
+TEST(RenderPass, PicturesMatchThePlainLoop) {
+    struct Case {
+        const char* what;
+        int32_t w, h;
+        bool julia, autoColour;
+        int32_t tiefe, skalefaktor;
+        double param1;
+    };
+    const Case cases[] = {
+        {"startup", 362, 240, false, false, 259, 62246, 2.0},
+        {"julia", 97, 61, true, false, 259, 62246, 2.0},
+        {"auto colours", 64, 40, false, true, 259, 62246, 2.0},
+        {"auto colours, julia interior beyond 24 bits", 64, 40, true, true, 259, 62246, 2.0},
+        {"negative factor selects system colours", 50, 30, false, false, 100, -7, 2.0},
+        {"wrapping factor", 50, 30, false, false, 300, 10000000, 2.0},
+        {"negative depth, auto colours", 20, 10, true, true, -3, 0, 2.0},
+        {"other cross factor", 60, 40, false, false, 500, 33333, 2.7},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        BufferPlatform platform(c.w, c.h);
+        platform.julia = c.julia;
+        platform.autoColour = c.autoColour;
+        ViewRecord view = startupView(c.w, c.h);
+        view.Tiefe = c.tiefe;
+        view.Skalefaktor = c.skalefaktor;
+        view.Param1 = c.param1;
+        draw(view, platform);
+        const int32_t factor = c.autoColour ? 16777216 / c.tiefe : c.skalefaktor;
+        EXPECT_EQ(platform.pixels(), referencePicture(view, c.w, c.h, c.julia, factor));
+    }
+}
+
+TEST(RenderPass, RunningSumsAreRepeatedAdditions) {
+    std::vector<double> xs;
+    EXPECT_EQ(runningSums(0.0, (1.0 - 0.0) / 10, 10, xs), 0);
+    const std::vector<double> expected = {0, 0.1, 0.2, 0.30000000000000004, 0.4, 0.5, 0.6, 0.7,
+                                          0.7999999999999999, 0.8999999999999999};
+    for (std::size_t j = 0; j < expected.size(); ++j) EXPECT_EQ(xs[j], expected[j]) << "column " << j;
+
+    // The default window's centre pixel is not at (0.75, 0).
+    const ViewRecord view = startupView();
+    std::vector<double> ys;
+    runningSums(view.Links, (view.Rechts - view.Links) / 362, 362, xs);
+    runningSums(view.Unten, (view.Oben - view.Unten) / 240, 240, ys);
+    EXPECT_EQ(xs[181], 0.7500000000000109);
+    EXPECT_EQ(ys[120], -9.749145934989656e-16);
+
+    EXPECT_EQ(runningSums(1.7e308, 1e307, 3, xs), 1);
+}
+
+TEST(RenderPass, ComputeOnlyWritesNoPixelButTimesAndReports) {
+    BufferPlatform platform(40, 30);
+    platform.clock = steppingClock();
+    ViewRecord view = startupView(40, 30);
+    view.Onlycalc = true;
+    draw(view, platform);
+    EXPECT_EQ(platform.pixels(), std::vector<Pixel>(40 * 30, 0xFFFFFFFFu));
+    EXPECT_NEAR(view.Dauer, 0.5, 1e-6);
+    EXPECT_NE(platform.statusText().find("Zeit für Zeichnen 0.50"), std::string::npos);
+    EXPECT_TRUE(view.Onlycalc);
+}
+
+struct ErrorCase {
+    const char* what;
+    int32_t w, h;
+    bool autoColour;
+    int32_t tiefe;
+    double links, rechts;
+    const char* message;
+};
+
+TEST(RenderPass, ErrorsBeforeTheLoopLeaveEverythingButTheCursor) {
+    const ErrorCase cases[] = {
+        {"auto colours at depth 0", 10, 10, true, 0, 1, -1, messages::kIntDivideByZero},
+        {"no width", 0, 10, false, 259, 1, -1, messages::kFloatDivideByZero},
+        {"no height", 10, 0, false, 259, 1, -1, messages::kFloatDivideByZero},
+        {"no width and an empty range", 0, 10, false, 259, 1, 1, messages::kFloatInvalid},
+        {"the step error comes first", 0, 10, true, 0, 1, -1, messages::kFloatDivideByZero},
+        {"step overflow", 1, 1, false, 259, -1e308, 1e308, messages::kFloatOverflow},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        RecordingPlatform platform(c.w, c.h);
+        platform.autoColour = c.autoColour;
+        platform.clock = steppingClock();
+        ViewRecord view = startupView();
+        view.Tiefe = c.tiefe;
+        view.Dauer = 3.25;
+        try {
+            Zeichnen(view, platform, c.links, c.rechts, -1.2, 1.2);
+            ADD_FAILURE() << "no error";
+        } catch (const Error& e) {
+            EXPECT_STREQ(e.what(), c.message);
+        }
+        EXPECT_EQ(view.Dauer, 3.25);
+        EXPECT_EQ(platform.statusText(), kBusyText);
+        EXPECT_FALSE(platform.busy());
+        EXPECT_FALSE(platform.locked());
+        EXPECT_EQ(std::count(platform.calls.begin(), platform.calls.end(), "lock"), 0);
+        EXPECT_EQ(platform.pixels(), std::vector<Pixel>(static_cast<std::size_t>(c.w) * c.h, 0xFFFFFFFFu));
+    }
+}
+
+TEST(RenderPass, OverflowInsideTheLoopEndsThePassAtThatPixel) {
+    // Rows lie at y = 0, 5e154, 1e155, ...; row 0 is fine, the first pixel of row 1 overflows.
+    // The third row would overflow too, and in between the second row has a pixel that doesn't.
+    for (const bool julia : {false, true}) {
+        SCOPED_TRACE(julia ? "julia" : "mandelbrot");
+        RecordingPlatform platform(5, 4);
+        platform.julia = julia;
+        platform.clock = steppingClock();
+        ViewRecord view = startupView(5, 4);
+        try {
+            Zeichnen(view, platform, 0.0, 1.0, 2e155, 0.0);
+            ADD_FAILURE() << "no error";
+        } catch (const Error& e) {
+            EXPECT_STREQ(e.what(), messages::kFloatOverflow);
+        }
+        const auto& pixels = platform.pixels();
+        for (int p = 0; p < 5; ++p) EXPECT_NE(pixels[p], 0xFFFFFFFFu) << "pixel " << p << " was written";
+        for (int p = 5; p < 20; ++p) EXPECT_EQ(pixels[p], 0xFFFFFFFFu) << "pixel " << p << " stays white";
+        EXPECT_EQ(view.Dauer, kStartDay);
+        EXPECT_EQ(platform.statusText(), kBusyText);
+        EXPECT_FALSE(platform.busy());
+        EXPECT_FALSE(platform.locked());
+    }
+}
+
+TEST(RenderPass, OverflowMidRowKeepsTheEarlierPixelsOfTheRow) {
+    // Columns at x = 0, 4e153, 8e153, 1.2e154 and rows at y = 0, 1.2e154: every sum of
+    // squares in row 0 is finite, in row 1 the third one overflows.
+    BufferPlatform platform(4, 2);
+    ViewRecord view = startupView(4, 2);
+    PassNumbers numbers;
+    EXPECT_THROW(Zeichnen(view, platform, 0.0, 1.6e154, 2.4e154, 0.0, numbers), Error);
+    EXPECT_EQ(numbers.done, 4 + 2);
+    const auto& pixels = platform.pixels();
+    for (int p = 0; p < 6; ++p) EXPECT_NE(pixels[p], 0xFFFFFFFFu) << "pixel " << p;
+    for (int p = 6; p < 8; ++p) EXPECT_EQ(pixels[p], 0xFFFFFFFFu) << "pixel " << p;
+}
+
+TEST(RenderPass, ALaterPassRunsAfterAFailedOne) {
+    BufferPlatform platform(6, 4);
+    platform.autoColour = true;
+    ViewRecord view = startupView(6, 4);
+    view.Tiefe = 0;
+    EXPECT_THROW(draw(view, platform), Error);
+    EXPECT_THROW(draw(view, platform), Error);
+    view.Tiefe = 259;
+    draw(view, platform);
+    EXPECT_EQ(platform.pixels(), referencePicture(view, 6, 4, false, 64776));
+}
+
+TEST(RenderPass, NumbersAndColourFactor) {
+    struct Case {
+        bool autoColour;
+        int32_t tiefe, skalefaktor, factor;
+    };
+    const Case cases[] = {{true, 259, 0, 64776}, {true, -3, 0, -5592405}, {false, 259, 62246, 62246},
+                          {true, 256, 0, 65536}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tiefe);
+        BufferPlatform platform(3, 2);
+        platform.autoColour = c.autoColour;
+        ViewRecord view = startupView(3, 2);
+        view.Tiefe = c.tiefe;
+        view.Skalefaktor = c.skalefaktor;
+        PassNumbers numbers;
+        Zeichnen(view, platform, view.Links, view.Rechts, view.Oben, view.Unten, numbers);
+        EXPECT_EQ(numbers.factor, c.factor);
+        EXPECT_EQ(numbers.done, 6);
+    }
+}
+
+TEST(Colour, ValuesWrapModulo2To32) {
+    EXPECT_EQ(colourValue(259, 64776), 16776984);   // 0x00FFFF18
+    EXPECT_EQ(colourValue(260, 64776), 16841760);   // 0x0100FC20
+    EXPECT_EQ(colourValue(300, 10000000), -1294967296);
+    EXPECT_EQ(colourValue(256, 65536), 0x01000000);
+    EXPECT_EQ(colourValue(7, 0), 0);
+    EXPECT_EQ(colourValue(INT32_MAX, INT32_MAX), 1);
+}
+
+TEST(Colour, ShownPixelRule) {
+    SystemColours system{};
+    system.fill(0xFF000000u);
+    system[0] = 0xFF112233u;
+    system[15] = 0xFFF0F0F0u;
+    struct Case {
+        int32_t value;
+        Pixel shown;
+    };
+    const Case cases[] = {
+        {0, 0xFF000000u},                  // black
+        {0x000000FF, 0xFFFF0000u},         // red lives in the low byte
+        {0x0000FF00, 0xFF00FF00u},         // green
+        {0x00FF0000, 0xFF0000FFu},         // blue in bits 16-23
+        {0x00FFFF18, 0xFF18FFFFu},
+        {-1294967296, 0xFF112233u},        // 0xB2D05E00: system colour 0
+        {-241, 0xFFF0F0F0u},               // 0xFFFFFF0F: system colour 15
+        {-2, 0xFF000000u},                 // 0xFE: no such system colour
+        {0x0100FC20, 0xFF20FC00u},         // top byte dropped
+        {0x01000000, 0xFF000000u},
+        {0x7FFFFFFF, 0xFFFFFFFFu},
+    };
+    for (const auto& c : cases) EXPECT_EQ(shownPixel(c.value, system), c.shown) << std::hex << c.value;
+}
+
+TEST(StatusText, Formats) {
+    EXPECT_EQ(clickText(0.75, 0.0, 181, 120, "."), "x: 0.750, y: 0.000 (181/120)");
+    EXPECT_EQ(clickText(0.75, 0.0, 181, 120, ","), "x: 0,750, y: 0,000 (181/120)");
+    EXPECT_EQ(clickText(2.56, 1.2, 0, 0, "."), "x: 2.560, y: 1.200 (0/0)");
+    EXPECT_EQ(timingText(0.534, ","), "Berechnung dauerte 0,53 Sekunden");
+    EXPECT_EQ(fixedText(-1.06, 6, "."), "-1.060000");
+    EXPECT_EQ(fixedText(0.125, 2, "."), "0.12");  // round half to even on the exact binary value
+    EXPECT_EQ(fixedText(1e20, 2, ","), "100000000000000000000,00");
+}
+
+}  // namespace
+}  // namespace varirid
