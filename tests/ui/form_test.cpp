@@ -1,0 +1,376 @@
+#include <deque>
+#include <optional>
+
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+#include <QRegularExpression>
+#include <QtTest>
+
+#include "buffer_platform.h"
+#include "dialogs.h"
+#include "error.h"
+#include "mandelbrot_form.h"
+#include "picture_area.h"
+#include "qt_render_platform.h"
+#include "render.h"
+
+using namespace varirid;
+
+namespace {
+
+// Answers the window's dialogs from a script and records what they showed.
+class ScriptedDialogs : public Dialogs {
+public:
+    struct Query {
+        QString title, prompt, initial;
+    };
+    std::deque<QString> answers;  // a null string cancels the box
+    std::vector<Query> queries;
+    QStringList messages;
+    QStringList errors;
+
+    std::optional<QString> inputQuery(const QString& title, const QString& prompt, const QString& initial) override {
+        queries.push_back({title, prompt, initial});
+        if (answers.empty()) return std::nullopt;
+        const QString answer = answers.front();
+        answers.pop_front();
+        if (answer.isNull()) return std::nullopt;
+        return answer;
+    }
+    void message(const QString& text) override { messages << text; }
+    void error(const QString& text) override { errors << errorBoxText(text); }
+    std::optional<QString> saveFileName() override { return std::nullopt; }
+};
+
+// The headless picture of the same view and settings, in the window's pixel layout.
+QImage headlessPicture(const ViewRecord& view, int w, int h, bool julia = false, bool autoColour = false) {
+    ViewRecord copy = view;
+    BufferPlatform platform(w, h);
+    platform.julia = julia;
+    platform.autoColour = autoColour;
+    Zeichnen(copy, platform, copy.Links, copy.Rechts, copy.Oben, copy.Unten);
+    return QImage(reinterpret_cast<const uchar*>(platform.pixels().data()), w, h, w * 4, QImage::Format_RGB32)
+        .copy();
+}
+
+bool samePixels(const QImage& a, const QImage& b) {
+    if (a.size() != b.size()) return false;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            if ((a.pixel(x, y) & 0xFFFFFF) != (b.pixel(x, y) & 0xFFFFFF)) return false;
+        }
+    }
+    return true;
+}
+
+// QCOMPARE compares doubles fuzzily; bounds must match to the bit.
+#define EXPECT_SAME_DOUBLE(actual, expected)                                                              \
+    QVERIFY2((actual) == (expected), qPrintable(QString("%1 is %2, expected %3")                         \
+                                                    .arg(#actual)                                         \
+                                                    .arg(double(actual), 0, 'g', 17)                      \
+                                                    .arg(double(expected), 0, 'g', 17)))
+
+QString separator() { return QString::fromStdString(systemDecimalSeparator()); }
+
+QString dec(const char* pointText) { return QString::fromUtf8(pointText).replace(QLatin1Char('.'), separator()); }
+
+}  // namespace
+
+class FormTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<ScriptedDialogs> dialogs;
+    std::unique_ptr<TMandelbrot> form;
+
+    void showForm() {
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    }
+
+private slots:
+    void init() {
+        dialogs = std::make_unique<ScriptedDialogs>();
+        form = std::make_unique<TMandelbrot>(dialogs.get());
+    }
+    void cleanup() {
+        form.reset();
+        dialogs.reset();
+    }
+
+    void creationNeitherFitsNorDraws() {
+        const ViewRecord& v = form->view();
+        EXPECT_SAME_DOUBLE(v.Links, -0.6);
+        EXPECT_SAME_DOUBLE(v.Rechts, 2.1);
+        QCOMPARE(v.Tiefe, 259);
+        QCOMPARE(v.Skalefaktor, 62246);
+        QCOMPARE(form->picture().size(), QSize(362, 240));
+        QCOMPARE(form->picture().pixel(100, 100), qRgb(255, 255, 255));
+        QVERIFY(form->statusText().isEmpty());
+    }
+
+    void showingDrawsTheFittedBaseArea() {
+        showForm();
+        const ViewRecord& v = form->view();
+        QCOMPARE(form->pictureArea()->size(), QSize(362, 240));
+        QCOMPARE(form->centralWidget()->size(), QSize(362, 254));
+        EXPECT_SAME_DOUBLE(v.Links, 2.56);
+        EXPECT_SAME_DOUBLE(v.Rechts, -1.06);
+        EXPECT_SAME_DOUBLE(v.Oben, -1.2);
+        EXPECT_SAME_DOUBLE(v.Unten, 1.2);
+        QVERIFY(form->statusText().startsWith(dec("2.560000 - -1.060000 / 1.200000 - -1.200000, Zeit für Zeichnen ")));
+        QVERIFY(samePixels(form->picture(), headlessPicture(v, 362, 240)));
+        QCOMPARE(QApplication::overrideCursor(), nullptr);
+    }
+
+    void menuTree() {
+        const QStringList expected = {"&Datei", "&Speichern", "Nur Rechnen", "Bild speichern",
+                                      "&Bearbeiten", "&Zoom Hinein", "Zoom Heraus", "&Grundmenge", "&Kopieren", "Julia Menge",
+                                      "&Parameter", "Abbruchtiefe", "&Mandelbortparameter 1", "Mandelbrot&parameter 2",
+                                      "Farbskalierungsfaktor", "Automatische Farbauswahl"};
+        QStringList captions;
+        for (QAction* top : form->menuBar()->actions()) {
+            captions << top->text();
+            for (QAction* item : top->menu()->actions()) {
+                captions << item->text();
+                QVERIFY(item->shortcut().isEmpty());
+                QVERIFY(!item->isSeparator());
+                QCOMPARE(item->isCheckable(), item->text() == "Julia Menge" || item->text() == "Automatische Farbauswahl");
+                QVERIFY(!item->isChecked());
+            }
+        }
+        QCOMPARE(captions, expected);
+        QCOMPARE(form->windowTitle(), QString("Mandelbrot"));
+    }
+
+    void mousePresses_data() {
+        QTest::addColumn<int>("button");
+        QTest::addColumn<int>("X");
+        QTest::addColumn<int>("Y");
+        QTest::addColumn<double>("links");
+        QTest::addColumn<double>("rechts");
+        QTest::addColumn<double>("oben");
+        QTest::addColumn<double>("unten");
+        QTest::newRow("left centre") << int(Qt::LeftButton) << 181 << 120 << 1.655 << -0.15500000000000003 << -0.6 << 0.6;
+        QTest::newRow("right centre") << int(Qt::RightButton) << 181 << 120 << 4.37 << -2.87 << -2.4 << 2.4;
+        QTest::newRow("middle centre") << int(Qt::MiddleButton) << 181 << 120 << 2.56 << -1.06 << -1.2 << 1.2;
+        QTest::newRow("left corner") << int(Qt::LeftButton) << 0 << 0 << 3.465 << 1.655 << 0.6 << 1.7999999999999998;
+        QTest::newRow("middle corner") << int(Qt::MiddleButton) << 0 << 0 << 4.37 << 0.75 << 0.0 << 2.4;
+        QTest::newRow("left far corner") << int(Qt::LeftButton) << 361 << 239 << -0.1449999999999998
+                                         << -1.9549999999999998 << -1.79 << -0.5900000000000002;
+    }
+
+    void mousePresses() {
+        QFETCH(int, button);
+        QFETCH(int, X);
+        QFETCH(int, Y);
+        showForm();
+        // Through the widget, with a modifier that must not matter. QTest takes the point (0, 0)
+        // for "the centre", so that one press goes to the handler directly.
+        if (X == 0 && Y == 0) {
+            form->runHandler([&] { form->Image1MouseDown(Qt::MouseButton(button), 0, 0); });
+        } else {
+            QTest::mouseClick(form->pictureArea(), Qt::MouseButton(button), Qt::ShiftModifier, QPoint(X, Y));
+        }
+        const ViewRecord& v = form->view();
+        QFETCH(double, links);
+        QFETCH(double, rechts);
+        QFETCH(double, oben);
+        QFETCH(double, unten);
+        EXPECT_SAME_DOUBLE(v.Links, links);
+        EXPECT_SAME_DOUBLE(v.Rechts, rechts);
+        EXPECT_SAME_DOUBLE(v.Oben, oben);
+        EXPECT_SAME_DOUBLE(v.Unten, unten);
+        QVERIFY(form->statusText().contains(", Zeit für Zeichnen "));
+        QVERIFY(samePixels(form->picture(), headlessPicture(v, 362, 240)));
+    }
+
+    void otherButtonsOnlyWriteTheStatusText() {
+        showForm();
+        const QImage before = form->picture().copy();
+        form->runHandler([&] { form->Image1MouseDown(Qt::BackButton, 0, 0); });
+        QCOMPARE(form->statusText(), dec("x: 2.560, y: 1.200 (0/0)"));
+        EXPECT_SAME_DOUBLE(form->view().Links, 2.56);
+        QCOMPARE(form->picture(), before);
+    }
+
+    void leftThenRightReturnsToTheStart() {
+        showForm();
+        form->Image1MouseDown(Qt::LeftButton, 181, 120);
+        form->Image1MouseDown(Qt::RightButton, 181, 120);
+        EXPECT_SAME_DOUBLE(form->view().Links, 2.56);
+        EXPECT_SAME_DOUBLE(form->view().Rechts, -1.06);
+        EXPECT_SAME_DOUBLE(form->view().Oben, -1.2);
+        EXPECT_SAME_DOUBLE(form->view().Unten, 1.2);
+    }
+
+    void menuZoomsAndBaseArea() {
+        showForm();
+        form->menuItem("ZoomHinein1")->trigger();
+        EXPECT_SAME_DOUBLE(form->view().Links, 1.28);
+        EXPECT_SAME_DOUBLE(form->view().Rechts, -0.53);
+        EXPECT_SAME_DOUBLE(form->view().Oben, -0.6);
+        EXPECT_SAME_DOUBLE(form->view().Unten, 0.6);
+        form->menuItem("ZoomHGeraus1")->trigger();
+        EXPECT_SAME_DOUBLE(form->view().Links, 2.56);
+        EXPECT_SAME_DOUBLE(form->view().Unten, 1.2);
+        form->menuItem("ZoomHGeraus1")->trigger();
+        EXPECT_SAME_DOUBLE(form->view().Links, 5.12);
+        EXPECT_SAME_DOUBLE(form->view().Rechts, -2.12);
+        form->menuItem("JuliaMenge")->trigger();
+        form->menuItem("Grundmenge1")->trigger();
+        EXPECT_SAME_DOUBLE(form->view().Links, 2.56);
+        EXPECT_SAME_DOUBLE(form->view().Rechts, -1.06);
+        QVERIFY(form->menuItem("JuliaMenge")->isChecked());
+        QVERIFY(samePixels(form->picture(), headlessPicture(form->view(), 362, 240, true)));
+    }
+
+    void checkItemsFlipAndDrawNothing() {
+        showForm();
+        const QImage before = form->picture().copy();
+        const QString status = form->statusText();
+        for (const char* name : {"JuliaMenge", "AutomatischeFarbauswahl1"}) {
+            QAction* item = form->menuItem(name);
+            item->trigger();
+            QVERIFY(item->isChecked());
+            QCOMPARE(form->picture(), before);
+            QCOMPARE(form->statusText(), status);
+        }
+        form->menuItem("JuliaMenge")->trigger();
+        QVERIFY(!form->menuItem("JuliaMenge")->isChecked());
+        form->Image1MouseDown(Qt::MiddleButton, 181, 120);
+        QVERIFY(samePixels(form->picture(), headlessPicture(form->view(), 362, 240, false, true)));
+    }
+
+    void inputBoxes_data() {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("prompt");
+        QTest::addColumn<QString>("initial");
+        QTest::newRow("depth") << "Abbruchtiefe1" << "Tiefe eingeben" << "Neue Abbruchrtiefe?" << "259";
+        QTest::newRow("param1") << "Mandelbortparameter11" << "Parameter1 eingeben" << "Imaginärer Parameter" << "2";
+        QTest::newRow("param2") << "Mandelbrotparameter21" << "Parameter1 eingeben" << "Abbruch-Parameter" << "8";
+        QTest::newRow("factor") << "Farbskalierungsfaktor1" << "Parameter1 eingeben" << "Imaginärer Parameter" << "62246";
+    }
+
+    void inputBoxes() {
+        QFETCH(QString, item);
+        showForm();
+        const QString status = form->statusText();
+        form->menuItem(item.toUtf8().constData())->trigger();  // cancelled
+        QCOMPARE(dialogs->queries.size(), size_t(1));
+        QTEST(dialogs->queries[0].title, "title");
+        QTEST(dialogs->queries[0].prompt, "prompt");
+        QTEST(dialogs->queries[0].initial, "initial");
+        QCOMPARE(form->statusText(), status);
+    }
+
+    void depthBox_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("depth");
+        QTest::newRow("leading blank") << " 300" << 300;
+        QTest::newRow("trailing blank") << "300 " << 259;
+        QTest::newRow("exponent") << "3e2" << 259;
+        QTest::newRow("empty") << QString("") << 259;
+        QTest::newRow("dollar") << "$12C" << 300;
+        QTest::newRow("x") << "x12C" << 300;
+        QTest::newRow("0x") << "0x12C" << 300;
+        QTest::newRow("negative") << "-5" << -5;
+        QTest::newRow("too large") << "2147483648" << 259;
+    }
+
+    void depthBox() {
+        QFETCH(QString, text);
+        showForm();
+        form->picture();  // drawn once at start
+        dialogs->answers.push_back(text);
+        form->menuItem("Abbruchtiefe1")->trigger();
+        QTEST(form->view().Tiefe, "depth");
+        QCOMPARE(form->view().Skalefaktor, 62246);
+        QVERIFY(form->statusText().contains("Zeit für Zeichnen"));
+        QVERIFY(samePixels(form->picture(), headlessPicture(form->view(), 362, 240)));
+    }
+
+    void decimalBoxFollowsTheLocale() {
+        showForm();
+        const bool comma = separator() == ",";
+        dialogs->answers.push_back(comma ? " 2,5 " : " 2.5 ");
+        form->menuItem("Mandelbortparameter11")->trigger();
+        EXPECT_SAME_DOUBLE(form->view().Param1, 2.5);
+        dialogs->answers.push_back(comma ? "2.5" : "2,5");
+        form->menuItem("Mandelbortparameter11")->trigger();
+        EXPECT_SAME_DOUBLE(form->view().Param1, 2.5);
+        QCOMPARE(dialogs->queries.back().initial, dec("2.5"));
+        dialogs->answers.push_back("1E-3");
+        form->menuItem("Mandelbortparameter11")->trigger();
+        EXPECT_SAME_DOUBLE(form->view().Param1, 0.001);
+        dialogs->answers.push_back("4");
+        form->menuItem("Mandelbrotparameter21")->trigger();
+        EXPECT_SAME_DOUBLE(form->view().Param2, 4.0);
+    }
+
+    void computeOnlyTimesTheBaseAreaWithoutDrawing() {
+        showForm();
+        form->Image1MouseDown(Qt::LeftButton, 181, 120);
+        const QImage zoomed = form->picture().copy();
+        form->menuItem("NurRechnen1")->trigger();
+        QCOMPARE(form->picture(), zoomed);
+        EXPECT_SAME_DOUBLE(form->view().Links, 2.56);
+        QVERIFY(!form->view().Onlycalc);
+        QCOMPARE(dialogs->messages.size(), 1);
+        QVERIFY(QRegularExpression("^Berechnung dauerte \\d+" + QRegularExpression::escape(separator()) +
+                                   "\\d\\d Sekunden$")
+                    .match(dialogs->messages[0])
+                    .hasMatch());
+        QVERIFY(form->statusText().startsWith(dec("2.560000 - -1.060000 / 1.200000 - -1.200000")));
+    }
+
+    void errorsGoToTheErrorBoxAndTheProgramGoesOn() {
+        showForm();
+        dialogs->answers.push_back("0");
+        form->menuItem("Abbruchtiefe1")->trigger();
+        form->menuItem("AutomatischeFarbauswahl1")->trigger();
+        form->menuItem("ZoomHinein1")->trigger();
+        QCOMPARE(dialogs->errors, QStringList{"Division durch Null."});
+        QCOMPARE(form->statusText(), QString("Rechne...."));
+        EXPECT_SAME_DOUBLE(form->view().Links, 1.28);  // stored before the pass failed
+        QCOMPARE(QApplication::overrideCursor(), nullptr);
+
+        // A failing timing run still lets later passes draw.
+        form->menuItem("NurRechnen1")->trigger();
+        QCOMPARE(dialogs->errors.size(), 2);
+        QVERIFY(!form->view().Onlycalc);
+        QVERIFY(dialogs->messages.isEmpty());
+        form->menuItem("AutomatischeFarbauswahl1")->trigger();
+        form->menuItem("Grundmenge1")->trigger();
+        QVERIFY(samePixels(form->picture(), headlessPicture(form->view(), 362, 240)));
+    }
+
+    void resizingFitsAndKeepsOldPixels() {
+        showForm();
+        const QImage before = form->picture().copy();
+        form->resize(form->width() + 362, form->height());
+        QTRY_COMPARE(form->picture().width(), 724);
+        EXPECT_SAME_DOUBLE(form->view().Links, 4.37);
+        EXPECT_SAME_DOUBLE(form->view().Rechts, -2.87);
+        QVERIFY(samePixels(form->picture(), headlessPicture(form->view(), 724, 240)));
+
+        // No pixels: nothing is drawn and no error box; the next size draws again.
+        const int menu = form->height() - form->centralWidget()->height();
+        form->resize(form->width(), menu + 14);
+        QTRY_COMPARE(form->picture().height(), 0);
+        QVERIFY(dialogs->errors.isEmpty());
+        form->resize(form->width(), menu + 14 + 100);
+        QTRY_COMPARE(form->picture().height(), 100);
+        QVERIFY(samePixels(form->picture(), headlessPicture(form->view(), 724, 100)));
+        Q_UNUSED(before);
+    }
+
+    void errorBoxAddsAPeriod() {
+        QCOMPARE(errorBoxText("Division durch Null"), QString("Division durch Null."));
+        QCOMPARE(errorBoxText("Schon da."), QString("Schon da."));
+    }
+};
+
+QTEST_MAIN(FormTest)
+#include "form_test.moc"

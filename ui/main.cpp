@@ -1,0 +1,21 @@
+#include <QApplication>
+#include <QIcon>
+
+#include "application.h"
+#include "dialogs.h"
+#include "mandelbrot_form.h"
+#include "program_icon.h"
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    varirid::loadGermanTranslation(app);
+    QApplication::setApplicationName(QString::fromUtf8(varirid::kAppTitle));
+    QApplication::setApplicationVersion(QStringLiteral("1.0.0.0"));
+    QApplication::setDesktopFileName(QStringLiteral("varirid"));
+    varirid::applyBuildStyle(app);
+    QApplication::setWindowIcon(varirid::programIcon());
+
+    varirid::TMandelbrot window;
+    window.show();
+    return app.exec();
+}

@@ -1,0 +1,276 @@
+#include "mandelbrot_form.h"
+
+#include <QAction>
+#include <QEvent>
+#include <QFont>
+#include <QLabel>
+#include <QMenuBar>
+#include <QResizeEvent>
+#include <QVBoxLayout>
+
+#include "checked_math.h"
+#include "number_text.h"
+#include "picture_area.h"
+#include "qt_render_platform.h"
+#include "render.h"
+#include "status_text.h"
+
+namespace varirid {
+
+namespace {
+
+constexpr int kPictureWidth = 362;
+constexpr int kPictureHeight = 240;
+constexpr int kStatusHeight = 14;
+
+}  // namespace
+
+TMandelbrot::TMandelbrot(Dialogs* dialogs, QWidget* parent) : QMainWindow(parent) {
+    setObjectName(QStringLiteral("Mandelbrot"));
+    setWindowTitle(QStringLiteral("Mandelbrot"));
+    if (!dialogs) {
+        ownDialogs_ = std::make_unique<QtDialogs>(this);
+        dialogs = ownDialogs_.get();
+    }
+    dialogs_ = dialogs;
+
+    auto* client = new QWidget(this);
+    auto* layout = new QVBoxLayout(client);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    Image1 = new PictureArea(client);
+    Image1->onMouseDown = [this](Qt::MouseButton button, int x, int y) {
+        runHandler([&] { Image1MouseDown(button, x, y); });
+    };
+    layout->addWidget(Image1, 1);
+
+    Panel1 = new QLabel(client);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    Panel1->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    Panel1->setLineWidth(1);
+    Panel1->setAlignment(Qt::AlignCenter);
+    Panel1->setFixedHeight(kStatusHeight);
+    QFont font(QStringLiteral("Tahoma"));
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(10);
+    Panel1->setFont(font);
+    layout->addWidget(Panel1);
+    setCentralWidget(client);
+
+    buildMenu();
+    platform_ = std::make_unique<QtRenderPlatform>(this, Image1, Panel1, AutomatischeFarbauswahl1, JuliaMenge);
+
+    // Client area 362 x 254 below the menu bar: picture 362 x 240, status line 14.
+    resize(kPictureWidth, kPictureHeight + kStatusHeight + menuBar()->sizeHint().height());
+    client->resize(kPictureWidth, kPictureHeight + kStatusHeight);
+    layout->activate();
+    FormCreate();
+}
+
+TMandelbrot::~TMandelbrot() = default;
+
+void TMandelbrot::buildMenu() {
+    auto item = [this](QMenu* menu, const char* name, const char* caption, void (TMandelbrot::*handler)()) {
+        QAction* action = menu->addAction(QString::fromUtf8(caption));
+        action->setObjectName(QString::fromUtf8(name));
+        if (handler) {
+            connect(action, &QAction::triggered, this, [this, handler] { runHandler([&] { (this->*handler)(); }); });
+        }
+        return action;
+    };
+    QMenu* datei = menuBar()->addMenu(QStringLiteral("&Datei"));
+    datei->setObjectName(QStringLiteral("Datei1"));
+    item(datei, "Speichern1", "&Speichern", &TMandelbrot::Speichern1Click);
+    item(datei, "NurRechnen1", "Nur Rechnen", &TMandelbrot::NurRechnen1Click);
+    item(datei, "Bildspeichern1", "Bild speichern", nullptr);
+
+    QMenu* bearbeiten = menuBar()->addMenu(QStringLiteral("&Bearbeiten"));
+    bearbeiten->setObjectName(QStringLiteral("Bearbeiten1"));
+    item(bearbeiten, "ZoomHinein1", "&Zoom Hinein", &TMandelbrot::ZoomHinein1Click);
+    item(bearbeiten, "ZoomHGeraus1", "Zoom Heraus", &TMandelbrot::ZoomHGeraus1Click);
+    item(bearbeiten, "Grundmenge1", "&Grundmenge", &TMandelbrot::Grundmenge1Click);
+    item(bearbeiten, "Kopieren1", "&Kopieren", &TMandelbrot::Kopieren1Click);
+    JuliaMenge = item(bearbeiten, "JuliaMenge", "Julia Menge", &TMandelbrot::JuliaMengeClick);
+
+    QMenu* parameter = menuBar()->addMenu(QStringLiteral("&Parameter"));
+    parameter->setObjectName(QStringLiteral("Parameter1"));
+    item(parameter, "Abbruchtiefe1", "Abbruchtiefe", &TMandelbrot::Abbruchtiefe1Click);
+    item(parameter, "Mandelbortparameter11", "&Mandelbortparameter 1", &TMandelbrot::Mandelbortparameter11Click);
+    item(parameter, "Mandelbrotparameter21", "Mandelbrot&parameter 2", &TMandelbrot::Mandelbrotparameter21Click);
+    item(parameter, "Farbskalierungsfaktor1", "Farbskalierungsfaktor", &TMandelbrot::Farbskalierungsfaktor1Click);
+    AutomatischeFarbauswahl1 = item(parameter, "AutomatischeFarbauswahl1", "Automatische Farbauswahl",
+                                    &TMandelbrot::AutomatischeFarbauswahl1Click);
+
+    for (QAction* check : {JuliaMenge, AutomatischeFarbauswahl1}) {
+        check->setCheckable(true);
+        check->setChecked(false);
+    }
+}
+
+QAction* TMandelbrot::menuItem(const char* objectName) const {
+    return findChild<QAction*>(QString::fromUtf8(objectName));
+}
+
+const QImage& TMandelbrot::picture() const { return Image1->picture(); }
+
+QString TMandelbrot::statusText() const { return Panel1->text(); }
+
+void TMandelbrot::runHandler(const std::function<void()>& handler) {
+    try {
+        handler();
+    } catch (const std::exception& error) {
+        dialogs_->error(QString::fromUtf8(error.what()));
+    }
+}
+
+void TMandelbrot::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    runHandler([this] { FormResize(); });
+}
+
+void TMandelbrot::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    // Minimising and restoring are size notifications of their own.
+    if (event->type() == QEvent::WindowStateChange) {
+        const auto* change = static_cast<QWindowStateChangeEvent*>(event);
+        if ((change->oldState() ^ windowState()) & Qt::WindowMinimized) runHandler([this] { FormResize(); });
+    }
+}
+
+void TMandelbrot::sizePicture() { Image1->setPictureSize(Image1->devicePixelSize()); }
+
+void TMandelbrot::draw() { Zeichnen(view_, *platform_, view_.Links, view_.Rechts, view_.Oben, view_.Unten); }
+
+std::string TMandelbrot::decimalSeparator() const { return systemDecimalSeparator(); }
+
+void TMandelbrot::FormCreate() {
+    setCreationValues(view_, [this] { sizePicture(); });
+}
+
+void TMandelbrot::FormResize() {
+    sizePicture();
+    const QImage& image = Image1->picture();
+    // A picture area without pixels has nothing to draw; the next real size draws again.
+    if (image.width() == 0 || image.height() == 0) return;
+    BreiteAnpassen(view_, image.width(), image.height());
+    draw();
+}
+
+void TMandelbrot::Image1MouseDown(Qt::MouseButton button, int X, int Y) {
+    const QImage& image = Image1->picture();
+    const PlanePoint p = clickPoint(view_, X, Y, image.width(), image.height());
+    Panel1->setText(QString::fromStdString(clickText(p.x, p.y, X, Y, decimalSeparator())));
+
+    double divisor;
+    switch (button) {
+        case Qt::LeftButton: divisor = 4.0; break;
+        case Qt::RightButton: divisor = 1.0; break;
+        case Qt::MiddleButton: divisor = 2.0; break;
+        default: return;
+    }
+    using namespace checked;
+    double dX = sub(view_.Rechts, view_.Links);
+    double dY = sub(view_.Unten, view_.Oben);
+    if (button != Qt::RightButton) {
+        dX = div(dX, divisor);
+        dY = div(dY, divisor);
+    }
+    const double links = sub(p.x, dX);
+    const double rechts = add(p.x, dX);
+    const double oben = sub(p.y, dY);
+    const double unten = add(p.y, dY);
+    view_.Links = links;
+    view_.Rechts = rechts;
+    view_.Oben = oben;
+    view_.Unten = unten;
+    draw();
+}
+
+void TMandelbrot::ZoomHinein1Click() {
+    using checked::div;
+    view_.Links = div(view_.Links, 2.0);
+    view_.Rechts = div(view_.Rechts, 2.0);
+    view_.Oben = div(view_.Oben, 2.0);
+    view_.Unten = div(view_.Unten, 2.0);
+    draw();
+}
+
+void TMandelbrot::ZoomHGeraus1Click() {
+    using checked::div;
+    view_.Links = div(view_.Links, 0.5);
+    view_.Rechts = div(view_.Rechts, 0.5);
+    view_.Oben = div(view_.Oben, 0.5);
+    view_.Unten = div(view_.Unten, 0.5);
+    draw();
+}
+
+void TMandelbrot::Grundmenge1Click() {
+    view_.Onlycalc = false;
+    Grundbereich(view_);
+    BreiteAnpassen(view_, Image1->picture().width(), Image1->picture().height());
+    draw();
+}
+
+// Qt flips a checkable action's mark by itself before it reports the click; the handlers
+// keep their own state so that the mark flips exactly once per choice, also when a handler
+// is called directly.
+void TMandelbrot::JuliaMengeClick() {
+    juliaMark_ = !juliaMark_;
+    JuliaMenge->setChecked(juliaMark_);
+}
+
+void TMandelbrot::AutomatischeFarbauswahl1Click() {
+    autoColourMark_ = !autoColourMark_;
+    AutomatischeFarbauswahl1->setChecked(autoColourMark_);
+}
+
+void TMandelbrot::wholeNumberBox(const char* title, const char* prompt, int32_t& field) {
+    const auto text = dialogs_->inputQuery(QString::fromUtf8(title), QString::fromUtf8(prompt),
+                                           QString::number(field));
+    if (!text) return;
+    field = parseWholeNumber(text->toStdString()).value_or(field);
+    draw();
+}
+
+void TMandelbrot::decimalBox(const char* title, const char* prompt, double& field) {
+    const std::string separator = decimalSeparator();
+    const auto text = dialogs_->inputQuery(QString::fromUtf8(title), QString::fromUtf8(prompt),
+                                           QString::fromStdString(generalText(field, separator)));
+    if (!text) return;
+    field = parseDecimal(text->toStdString(), separator).value_or(field);
+    draw();
+}
+
+void TMandelbrot::Abbruchtiefe1Click() { wholeNumberBox("Tiefe eingeben", "Neue Abbruchrtiefe?", view_.Tiefe); }
+
+void TMandelbrot::Mandelbortparameter11Click() {
+    decimalBox("Parameter1 eingeben", "Imaginärer Parameter", view_.Param1);
+}
+
+void TMandelbrot::Mandelbrotparameter21Click() { decimalBox("Parameter1 eingeben", "Abbruch-Parameter", view_.Param2); }
+
+void TMandelbrot::Farbskalierungsfaktor1Click() {
+    wholeNumberBox("Parameter1 eingeben", "Imaginärer Parameter", view_.Skalefaktor);
+}
+
+void TMandelbrot::NurRechnen1Click() {
+    view_.Onlycalc = true;
+    try {
+        Grundbereich(view_);
+        BreiteAnpassen(view_, Image1->picture().width(), Image1->picture().height());
+        draw();
+    } catch (...) {
+        // Later passes must draw again even when this one failed.
+        view_.Onlycalc = false;
+        throw;
+    }
+    dialogs_->message(QString::fromStdString(timingText(view_.Dauer, decimalSeparator())));
+    view_.Onlycalc = false;
+}
+
+void TMandelbrot::Speichern1Click() {}
+
+void TMandelbrot::Kopieren1Click() {}
+
+}  // namespace varirid

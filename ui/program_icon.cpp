@@ -1,0 +1,27 @@
+#include "program_icon.h"
+
+#include "buffer_platform.h"
+#include "render.h"
+#include "view.h"
+
+namespace varirid {
+
+QImage programIconImage() {
+    constexpr int kWidth = 128;
+    constexpr int kHeight = 127;
+    ViewRecord view;
+    setCreationValues(view);
+    view.Tiefe = 64;
+    BreiteAnpassen(view, kWidth, kHeight);
+    BufferPlatform platform(kWidth, kHeight);
+    platform.autoColour = true;
+    platform.clock = [] { return 0.0; };
+    Zeichnen(view, platform, view.Links, view.Rechts, view.Oben, view.Unten);
+    QImage image(reinterpret_cast<const uchar*>(platform.pixels().data()), kWidth, kHeight, kWidth * 4,
+                 QImage::Format_RGB32);
+    return image.convertToFormat(QImage::Format_RGB888);
+}
+
+QIcon programIcon() { return QIcon(QPixmap::fromImage(programIconImage())); }
+
+}  // namespace varirid

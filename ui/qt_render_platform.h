@@ -1,0 +1,47 @@
+#pragma once
+
+#include <functional>
+
+#include "platform.h"
+
+class QAction;
+class QLabel;
+class QWidget;
+
+namespace varirid {
+
+class PictureArea;
+
+// The render pass's platform on the window: the picture's own memory, the status line,
+// the application's cursor and the two check items.
+class QtRenderPlatform : public RenderPlatform {
+public:
+    QtRenderPlatform(QWidget* window, PictureArea* picture, QLabel* status, QAction* autoColour, QAction* julia);
+
+    void setBusyCursor(bool busy) override;
+    void setStatusText(const std::string& utf8) override;
+    void repaintPending() override;
+    int32_t pictureHeight() override;
+    int32_t pictureWidth() override;
+    bool autoColourChecked() override;
+    bool juliaChecked() override;
+    PixelSurface lock() override;
+    void unlock() override;
+    const SystemColours& systemColours() override;
+    double now() override;
+    std::string decimalSeparator() override;
+
+private:
+    QWidget* window_;
+    PictureArea* picture_;
+    QLabel* status_;
+    QAction* autoColour_;
+    QAction* julia_;
+    bool busy_ = false;
+    SystemColours system_{};
+};
+
+// The user's decimal separator, as the system locale gives it.
+std::string systemDecimalSeparator();
+
+}  // namespace varirid
