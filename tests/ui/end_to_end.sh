@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# Starts the real program on the X display, clicks into its picture with xdotool and checks
+# the screen against varirid-render for the same view, pixel for pixel.
+# usage: end_to_end.sh VARIRID VARIRID_RENDER WORKDIR [EMULATOR]
+set -euo pipefail
+varirid=$1 render=$2 work=$3 emulator=${4:-}
+timeout_s=${VARIRID_E2E_TIMEOUT:-90}
+rm -rf "$work" && mkdir -p "$work"
+: "${DISPLAY:?needs an X display}"
+
+$emulator "$varirid" >"$work/varirid.log" 2>&1 &
+pid=$!
+trap 'kill $pid 2>/dev/null || true' EXIT
+
+wid=""
+for _ in $(seq $((timeout_s * 5))); do
+  wid=$(xdotool search --onlyvisible --name '^Mandelbrot$' 2>/dev/null | head -n1 || true)
+  [ -n "$wid" ] && break
+  sleep 0.2
+done
+[ -n "$wid" ] || { echo "no window"; cat "$work/varirid.log"; exit 1; }
+
+# The expected picture as RGB: colour values are 0x00BBGGRR, so their little-endian bytes
+# read as red, green, blue and an empty fourth byte.
+expected() {  # name, then varirid-render arguments
+  local name=$1; shift
+  $emulator "$render" "$@" --colours "$work/$name.bin"
+  convert -size 362x240 -depth 8 "rgba:$work/$name.bin" -alpha off "$work/$name.png"
+}
+
+# Waits until the picture area, found by its offset in the window, shows the expected picture.
+wait_for() {  # name
+  local name=$1 deadline=$((SECONDS + timeout_s))
+  while [ $SECONDS -lt $deadline ]; do
+    import -window "$wid" "$work/window.png" 2>/dev/null || { sleep 0.5; continue; }
+    for top in $(seq 0 60); do
+      convert "$work/window.png" -crop "362x240+0+$top" +repage "$work/crop.png" 2>/dev/null || continue
+      if [ "$(compare -metric AE "$work/crop.png" "$work/$name.png" null: 2>&1 || true)" = "0" ]; then
+        picture_top=$top
+        return 0
+      fi
+    done
+    sleep 0.5
+  done
+  echo "the window never showed $name"; return 1
+}
+
+expected start --status
+wait_for start
+echo "start-up picture found at offset $picture_top"
+
+expected zoomed --bounds 1.655,-0.15500000000000003,-0.6,0.6
+xdotool mousemove --window "$wid" 181 $((picture_top + 120)) click 1
+wait_for zoomed
+echo "left click at (181, 120) zoomed in as varirid-render draws it"
