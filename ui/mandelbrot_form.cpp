@@ -1,6 +1,9 @@
 #include "mandelbrot_form.h"
 
 #include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
 #include <QEvent>
 #include <QFont>
 #include <QLabel>
@@ -9,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "checked_math.h"
+#include "error.h"
 #include "number_text.h"
 #include "picture_area.h"
 #include "qt_render_platform.h"
@@ -271,6 +275,15 @@ void TMandelbrot::NurRechnen1Click() {
 
 void TMandelbrot::Speichern1Click() {}
 
-void TMandelbrot::Kopieren1Click() {}
+void TMandelbrot::Kopieren1Click() {
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    // A copy at full size; later passes do not change what the clipboard holds.
+    clipboard->setImage(Image1->picture().copy());
+    const QMimeData* data = clipboard->mimeData();
+    if (!data || !data->hasImage()) {
+        throw Error(std::string("Zwischenablage ") + "(das System hat sie nicht übergeben)" +
+                    " kann nicht geöffnet werden");
+    }
+}
 
 }  // namespace varirid

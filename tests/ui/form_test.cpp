@@ -2,6 +2,7 @@
 #include <optional>
 
 #include <QAction>
+#include <QClipboard>
 #include <QMenu>
 #include <QMenuBar>
 #include <QRegularExpression>
@@ -364,6 +365,18 @@ private slots:
         QTRY_COMPARE(form->picture().height(), 100);
         QVERIFY(samePixels(form->picture(), headlessPicture(form->view(), 724, 100)));
         Q_UNUSED(before);
+    }
+
+    void copyPutsTheWholePictureOnTheClipboard() {
+        showForm();
+        form->menuItem("Kopieren1")->trigger();
+        QVERIFY(dialogs->errors.isEmpty());
+        const QImage copied = QGuiApplication::clipboard()->image();
+        QVERIFY(samePixels(copied.convertToFormat(QImage::Format_RGB32), form->picture()));
+        // The clipboard keeps its copy when the picture changes.
+        form->Image1MouseDown(Qt::LeftButton, 181, 120);
+        QVERIFY(samePixels(QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32),
+                           copied.convertToFormat(QImage::Format_RGB32)));
     }
 
     void errorBoxAddsAPeriod() {
