@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QEvent>
+#include <QFile>
 #include <QFont>
 #include <QLabel>
 #include <QMenuBar>
@@ -13,6 +14,7 @@
 
 #include "checked_math.h"
 #include "error.h"
+#include "image_format.h"
 #include "number_text.h"
 #include "picture_area.h"
 #include "qt_render_platform.h"
@@ -273,7 +275,19 @@ void TMandelbrot::NurRechnen1Click() {
     view_.Onlycalc = false;
 }
 
-void TMandelbrot::Speichern1Click() {}
+void TMandelbrot::Speichern1Click() {
+    const auto fileName = dialogs_->saveFileName();
+    if (!fileName) return;
+    const std::string path = QFile::encodeName(*fileName).toStdString();
+    // Any other extension writes nothing and says nothing.
+    const auto format = imageFormatOf(path);
+    if (!format) return;
+    // The picture as it is now; it is not drawn anew for saving.
+    const QImage& image = Image1->picture();
+    const PictureView picture{reinterpret_cast<const Pixel*>(image.constBits()), image.width(), image.height(),
+                              image.bytesPerLine() / 4};
+    writePicture(*format, picture, path);
+}
 
 void TMandelbrot::Kopieren1Click() {
     QClipboard* clipboard = QGuiApplication::clipboard();

@@ -2,6 +2,9 @@
 #include <optional>
 
 #include <QAction>
+#include <QDir>
+#include <QImageReader>
+#include <QTemporaryDir>
 #include <QClipboard>
 #include <QMenu>
 #include <QMenuBar>
@@ -41,7 +44,13 @@ public:
     }
     void message(const QString& text) override { messages << text; }
     void error(const QString& text) override { errors << errorBoxText(text); }
-    std::optional<QString> saveFileName() override { return std::nullopt; }
+    std::optional<QString> saveFileName() override {
+        if (saveNames.empty()) return std::nullopt;
+        const QString name = saveNames.front();
+        saveNames.pop_front();
+        return name;
+    }
+    std::deque<QString> saveNames;
 };
 
 // The headless picture of the same view and settings, in the window's pixel layout.
@@ -377,6 +386,61 @@ private slots:
         form->Image1MouseDown(Qt::LeftButton, 181, 120);
         QVERIFY(samePixels(QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32),
                            copied.convertToFormat(QImage::Format_RGB32)));
+    }
+
+    void saveChoosesTheFormatByExtension() {
+        showForm();
+        QTemporaryDir dir;
+        const QString base = dir.path() + "/bild";
+        const struct {
+            const char* name;
+            const char* format;  // as Qt's reader names it; null: nothing is written
+        } cases[] = {{".PNG", "png"}, {".Png", "png"}, {".JPEG", "jpeg"}, {".jpg", "jpeg"}, {".bmp", "bmp"},
+                     {".png.gif", "gif"}, {".tif", nullptr}, {"", nullptr}};
+        for (const auto& c : cases) {
+            const QString path = base + c.name;
+            dialogs->saveNames.push_back(path);
+            form->menuItem("Speichern1")->trigger();
+            QVERIFY(dialogs->errors.isEmpty());
+            if (!c.format) {
+                QVERIFY2(!QFile::exists(path), c.name);
+                continue;
+            }
+            QImageReader reader(path);
+            QCOMPARE(reader.format(), QByteArray(c.format));
+            QCOMPARE(reader.size(), QSize(362, 240));
+        }
+        const QString folderWithDot = dir.path() + "/bilder.neu/bild";
+        QVERIFY(QDir(dir.path()).mkdir("bilder.neu"));
+        dialogs->saveNames.push_back(folderWithDot);
+        form->menuItem("Speichern1")->trigger();
+        QVERIFY(!QFile::exists(folderWithDot));
+        QCOMPARE(QDir(dir.path() + "/bilder.neu").entryList(QDir::Files | QDir::Hidden), QStringList());
+    }
+
+    void saveWritesThePictureAsItIsNow() {
+        showForm();
+        form->Image1MouseDown(Qt::LeftButton, 181, 120);
+        const QImage drawn = form->picture().copy();
+        form->menuItem("NurRechnen1")->trigger();
+        QTemporaryDir dir;
+        const QString path = dir.path() + "/nach_nur_rechnen.png";
+        dialogs->saveNames.push_back(path);
+        form->menuItem("Speichern1")->trigger();
+        QVERIFY(samePixels(QImage(path).convertToFormat(QImage::Format_RGB32), drawn));
+    }
+
+    void saveIntoAMissingFolderShowsTheErrorBox() {
+        showForm();
+        QTemporaryDir dir;
+        const QString path = dir.path() + "/fehlt/bild.png";
+        dialogs->saveNames.push_back(path);
+        form->menuItem("Speichern1")->trigger();
+        QCOMPARE(dialogs->errors.size(), 1);
+        QVERIFY2(dialogs->errors[0].startsWith("Datei \"" + path + "\" kann nicht erstellt werden. "),
+                 qPrintable(dialogs->errors[0]));
+        QVERIFY(dialogs->errors[0].endsWith("."));
+        QVERIFY(!QFile::exists(path));
     }
 
     void errorBoxAddsAPeriod() {
