@@ -132,21 +132,32 @@ void TMandelbrot::runHandler(const std::function<void()>& handler) {
 
 void TMandelbrot::resizeEvent(QResizeEvent* event) {
     QMainWindow::resizeEvent(event);
+    ++resizeSerial_;
     runHandler([this] { FormResize(); });
 }
 
 void TMandelbrot::changeEvent(QEvent* event) {
     QMainWindow::changeEvent(event);
-    // Minimising and restoring are size notifications of their own.
+    // Minimising and restoring are size notifications of their own. Some platforms resize
+    // the window around the change as well; that resize then stands for it, so that one
+    // change runs one pass.
     if (event->type() == QEvent::WindowStateChange) {
         const auto* change = static_cast<QWindowStateChangeEvent*>(event);
-        if ((change->oldState() ^ windowState()) & Qt::WindowMinimized) runHandler([this] { FormResize(); });
+        if ((change->oldState() ^ windowState()) & Qt::WindowMinimized) {
+            const int serial = resizeSerial_;
+            QMetaObject::invokeMethod(this, [this, serial] {
+                if (resizeSerial_ == serial) runHandler([this] { FormResize(); });
+            }, Qt::QueuedConnection);
+        }
     }
 }
 
 void TMandelbrot::sizePicture() { Image1->setPictureSize(Image1->devicePixelSize()); }
 
-void TMandelbrot::draw() { Zeichnen(view_, *platform_, view_.Links, view_.Rechts, view_.Oben, view_.Unten); }
+void TMandelbrot::draw() {
+    ++passCount_;
+    Zeichnen(view_, *platform_, view_.Links, view_.Rechts, view_.Oben, view_.Unten);
+}
 
 std::string TMandelbrot::decimalSeparator() const { return systemDecimalSeparator(); }
 

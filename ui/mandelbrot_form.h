@@ -29,6 +29,8 @@ public:
     PictureArea* pictureArea() const { return Image1; }
     QAction* menuItem(const char* objectName) const;
     Dialogs& dialogs() { return *dialogs_; }
+    // How many render passes the window has started.
+    int passCount() const { return passCount_; }
 
     // The handlers, as the menu and the mouse call them.
     void FormResize();
@@ -67,6 +69,8 @@ private:
     QLabel* Panel1 = nullptr;
     QAction* JuliaMenge = nullptr;
     QAction* AutomatischeFarbauswahl1 = nullptr;
+    int passCount_ = 0;
+    int resizeSerial_ = 0;
     bool juliaMark_ = false;
     bool autoColourMark_ = false;
     std::unique_ptr<QtDialogs> ownDialogs_;

@@ -443,6 +443,18 @@ private slots:
         QVERIFY(!QFile::exists(path));
     }
 
+    void minimisingAndRestoringDrawEachTime() {
+        showForm();
+        QCOMPARE(form->passCount(), 1);
+        form->setWindowState(Qt::WindowMinimized);
+        QTRY_COMPARE(form->passCount(), 2);
+        form->setWindowState(Qt::WindowNoState);
+        QTRY_COMPARE(form->passCount(), 3);
+        QTest::qWait(50);
+        QCOMPARE(form->passCount(), 3);
+        EXPECT_SAME_DOUBLE(form->view().Oben, -1.2);
+    }
+
     void errorBoxAddsAPeriod() {
         QCOMPARE(errorBoxText("Division durch Null"), QString("Division durch Null."));
         QCOMPARE(errorBoxText("Schon da."), QString("Schon da."));
