@@ -1,0 +1,15 @@
+#pragma once
+
+#include <string>
+
+#include "picture.h"
+
+namespace varirid {
+
+// A baseline JPEG file made by libjpeg from the picture as 24-bit RGB: quality 90, the
+// floating-point DCT, libjpeg's defaults otherwise (JFIF 1.01 without a density unit at
+// 1 x 1, YCbCr with 2 x 2 chroma subsampling, the standard Huffman tables, sequential, no
+// restart markers).
+void writeJpeg(const PictureView& picture, const std::string& path);
+
+}  // namespace varirid
