@@ -302,6 +302,8 @@ private slots:
     }
 
     void decimalBoxFollowsTheLocale() {
+        // The test runs under both a German and an English locale.
+        QCOMPARE(separator(), qgetenv("LC_ALL").startsWith("de") ? QString(",") : QString("."));
         showForm();
         const bool comma = separator() == ",";
         dialogs->answers.push_back(comma ? " 2,5 " : " 2.5 ");
