@@ -13,6 +13,7 @@
 
 #include "buffer_platform.h"
 #include "error.h"
+#include "image_format.h"
 #include "render.h"
 #include "view.h"
 
@@ -23,9 +24,9 @@ using namespace varirid;
 constexpr const char* kUsage =
     "usage: varirid-render [--size WxH] [--bounds L,R,O,U] [--fit] [--depth N] [--param1 X] [--param2 X]\n"
     "                      [--factor N] [--auto-colour] [--julia] [--compute-only]\n"
-    "                      [--counts FILE] [--colours FILE] [--status] [--decimal C]\n"
+    "                      [--counts FILE] [--colours FILE] [-o FILE] [--status] [--decimal C]\n"
     "\n"
-    "Draws one picture as the window would and writes the numbers behind it.\n"
+    "Draws one picture as the window would and writes it, or the numbers behind it.\n"
     "  --size WxH       picture size in pixels (default 362x240)\n"
     "  --bounds L,R,O,U Links, Rechts, Oben, Unten as given (default: the base area fitted to the size)\n"
     "  --fit            fit the given bounds to the picture's aspect ratio\n"
@@ -38,6 +39,8 @@ constexpr const char* kUsage =
     "  --compute-only   compute every count but write no pixel\n"
     "  --counts FILE    the escape counts, little-endian signed 32-bit, row by row ('-': standard output)\n"
     "  --colours FILE   the colour values, in the same layout\n"
+    "  -o FILE          the picture, as BMP, JPEG, PNG or GIF by the extension of FILE\n"
+    "                   (.bmp, .jpg, .jpeg, .png, .gif, in any case)\n"
     "  --status         print the final status text\n"
     "  --decimal C      decimal separator of the status text (default '.')\n"
     "Numbers are in C notation; hexadecimal floats are accepted.\n";
@@ -60,6 +63,7 @@ struct Options {
     bool computeOnly = false;
     std::optional<std::string> countsFile;
     std::optional<std::string> coloursFile;
+    std::optional<std::string> pictureFile;
     bool status = false;
     std::string decimal = ".";
 };
@@ -140,6 +144,11 @@ Options parseArguments(int argc, char** argv) {
             options.countsFile = value();
         } else if (arg == "--colours") {
             options.coloursFile = value();
+        } else if (arg == "-o") {
+            options.pictureFile = value();
+            if (!imageFormatOf(*options.pictureFile)) {
+                throw BadArgument{"-o: not a .bmp, .jpg, .jpeg, .png or .gif file: '" + *options.pictureFile + "'"};
+            }
         } else if (arg == "--status") {
             options.status = true;
         } else if (arg == "--decimal") {
@@ -152,6 +161,9 @@ Options parseArguments(int argc, char** argv) {
     if (options.fit && !options.bounds) throw BadArgument{"--fit: needs --bounds"};
     if (options.computeOnly && options.coloursFile) {
         throw BadArgument{"--colours: no colours are written with --compute-only"};
+    }
+    if (options.computeOnly && options.pictureFile) {
+        throw BadArgument{"-o: no picture is drawn with --compute-only"};
     }
     return options;
 }
@@ -219,6 +231,15 @@ int run(const Options& options) {
         std::vector<int32_t> colours(numbers.counts.size());
         for (std::size_t i = 0; i < colours.size(); ++i) colours[i] = colourValue(numbers.counts[i], numbers.factor);
         if (!writeNumbers(*options.coloursFile, colours)) return 1;
+    }
+    if (options.pictureFile) {
+        const PictureView picture{platform.pixels().data(), options.width, options.height, options.width};
+        try {
+            writePicture(*imageFormatOf(*options.pictureFile), picture, *options.pictureFile);
+        } catch (const Error& error) {
+            std::fprintf(stderr, "%s\n", error.what());
+            return 1;
+        }
     }
     if (options.status) std::printf("%s\n", platform.statusText().c_str());
     return 0;
