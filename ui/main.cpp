@@ -11,7 +11,7 @@ int main(int argc, char** argv) {
     varirid::loadGermanTranslation(app);
     QApplication::setApplicationName(QString::fromUtf8(varirid::kAppTitle));
     QApplication::setApplicationVersion(QStringLiteral("1.0.0.0"));
-    QApplication::setDesktopFileName(QStringLiteral("varirid"));
+    QApplication::setDesktopFileName(QStringLiteral("org.varirid.Varirid"));
     varirid::applyBuildStyle(app);
     QApplication::setWindowIcon(varirid::programIcon());
 

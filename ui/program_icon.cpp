@@ -11,10 +11,8 @@ QImage programIconImage() {
     constexpr int kHeight = 127;
     ViewRecord view;
     setCreationValues(view);
-    view.Tiefe = 64;
     BreiteAnpassen(view, kWidth, kHeight);
     BufferPlatform platform(kWidth, kHeight);
-    platform.autoColour = true;
     platform.clock = [] { return 0.0; };
     Zeichnen(view, platform, view.Links, view.Rechts, view.Oben, view.Unten);
     QImage image(reinterpret_cast<const uchar*>(platform.pixels().data()), kWidth, kHeight, kWidth * 4,
