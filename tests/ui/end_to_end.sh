@@ -53,3 +53,17 @@ expected zoomed --bounds 1.655,-0.15500000000000003,-0.6,0.6
 xdotool mousemove --window "$wid" 181 $((picture_top + 120)) click 1
 wait_for zoomed
 echo "left click at (181, 120) zoomed in as varirid-render draws it"
+
+# "&Kopieren" from the keyboard, then another program reads the picture off the clipboard.
+xdotool key --window "$wid" alt+b
+sleep 1
+xdotool key --window "$wid" k
+deadline=$((SECONDS + timeout_s))
+until xclip -selection clipboard -t image/png -o >"$work/clipboard.png" 2>/dev/null && [ -s "$work/clipboard.png" ]; do
+  [ $SECONDS -lt $deadline ] || { echo "nothing on the clipboard"; exit 1; }
+  sleep 0.5
+done
+if [ "$(compare -metric AE "$work/clipboard.png" "$work/zoomed.png" null: 2>&1 || true)" != "0" ]; then
+  echo "the clipboard does not hold the picture"; exit 1
+fi
+echo "the clipboard holds the picture at full size"
