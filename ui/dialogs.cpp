@@ -93,8 +93,11 @@ void QtDialogs::error(const QString& text) {
 
 std::optional<QString> QtDialogs::saveFileName() {
     if (!save_) save_ = new SaveDialog(parent_);
+    // Opens with the full name chosen last time; the file type stays chosen by itself.
+    if (!lastSaved_.isEmpty()) save_->selectFile(lastSaved_);
     if (save_->exec() != QDialog::Accepted || save_->selectedFiles().isEmpty()) return std::nullopt;
-    return save_->selectedFiles().constFirst();
+    lastSaved_ = save_->selectedFiles().constFirst();
+    return lastSaved_;
 }
 
 QString errorBoxText(const QString& message) {

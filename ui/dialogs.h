@@ -42,6 +42,7 @@ private:
     QWidget* parent_;
     class SaveDialog;
     SaveDialog* save_ = nullptr;
+    QString lastSaved_;
 };
 
 // The error box's text: the message with a period added when it lacks one.

@@ -1,0 +1,152 @@
+// The dialogs on screen, driven as a user would: typed text, Enter and Escape, and Qt's
+// German texts for the stock buttons and the replace question.
+
+#include <functional>
+
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "application.h"
+#include "dialogs.h"
+
+using namespace varirid;
+
+namespace {
+
+// Runs `answer` on the next modal widget of type T that is not `previous`, once it is open.
+template <typename T>
+void whenOpen(std::function<void(T*)> answer, QWidget* previous = nullptr) {
+    QTimer::singleShot(20, [answer, previous] {
+        auto* modal = qobject_cast<T*>(QApplication::activeModalWidget());
+        if (!modal || modal == previous) {
+            whenOpen<T>(answer, previous);
+            return;
+        }
+        answer(modal);
+    });
+}
+
+QStringList buttonTexts(QWidget* dialog) {
+    QStringList texts;
+    for (auto* button : dialog->findChildren<QAbstractButton*>()) {
+        if (button->isVisible()) texts << button->text().remove(QLatin1Char('&'));
+    }
+    texts.sort();
+    return texts;
+}
+
+}  // namespace
+
+class DialogsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void inputBoxAcceptsTypedText() {
+        QtDialogs dialogs(nullptr);
+        QString title, label, selected;
+        int maxLength = 0;
+        QStringList buttons;
+        whenOpen<QDialog>([&](QDialog* box) {
+            title = box->windowTitle();
+            label = box->findChild<QLabel*>()->text();
+            auto* edit = box->findChild<QLineEdit*>();
+            selected = edit->selectedText();
+            maxLength = edit->maxLength();
+            buttons = buttonTexts(box);
+            QTest::keyClicks(edit, "300");  // replaces the selected text
+            QTest::keyClick(edit, Qt::Key_Return);
+        });
+        const auto text = dialogs.inputQuery("Tiefe eingeben", "Neue Abbruchrtiefe?", "259");
+        QCOMPARE(text, std::optional<QString>("300"));
+        QCOMPARE(title, QString("Tiefe eingeben"));
+        QCOMPARE(label, QString("Neue Abbruchrtiefe?"));
+        QCOMPARE(selected, QString("259"));
+        QCOMPARE(maxLength, 255);
+        QCOMPARE(buttons, (QStringList{"Abbrechen", "OK"}));
+    }
+
+    void inputBoxCancels() {
+        QtDialogs dialogs(nullptr);
+        whenOpen<QDialog>([](QDialog* box) { QTest::keyClick(box, Qt::Key_Escape); });
+        QCOMPARE(dialogs.inputQuery("Parameter1 eingeben", "Imaginärer Parameter", "2"), std::nullopt);
+        whenOpen<QDialog>([](QDialog* box) {
+            box->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel)->click();
+        });
+        QCOMPARE(dialogs.inputQuery("Parameter1 eingeben", "Imaginärer Parameter", "2"), std::nullopt);
+    }
+
+    void messageAndErrorBoxesAreTitledVaririd() {
+        QtDialogs dialogs(nullptr);
+        QString title, text;
+        QStringList buttons;
+        auto read = [&](QMessageBox* box) {
+            title = box->windowTitle();
+            text = box->text();
+            buttons = buttonTexts(box);
+            box->button(QMessageBox::Ok)->click();
+        };
+        whenOpen<QMessageBox>(read);
+        dialogs.message("Berechnung dauerte 0,53 Sekunden");
+        QCOMPARE(title, QString("Varirid"));
+        QCOMPARE(text, QString("Berechnung dauerte 0,53 Sekunden"));
+        QCOMPARE(buttons, QStringList{"OK"});
+        whenOpen<QMessageBox>(read);
+        dialogs.error("Division durch Null");
+        QCOMPARE(title, QString("Varirid"));
+        QCOMPARE(text, QString("Division durch Null."));
+    }
+
+    void saveDialogAddsPngAndAsksBeforeReplacing() {
+        QTemporaryDir dir;
+        QtDialogs dialogs(nullptr);
+        QString title;
+        QStringList filters;
+        whenOpen<QFileDialog>([&](QFileDialog* save) {
+            title = save->windowTitle();
+            filters = save->nameFilters();
+            save->setDirectory(dir.path());
+            QTest::keyClicks(save->findChild<QLineEdit*>("fileNameEdit"), "bild");
+            QTest::keyClick(save, Qt::Key_Return);
+        });
+        const auto first = dialogs.saveFileName();
+        QCOMPARE(first, std::optional<QString>(dir.path() + "/bild.png"));
+        QCOMPARE(title, QString("Variridbild als PNG speichern"));
+        QCOMPARE(filters, (QStringList{"Portable Network Graphics (*.png)", "JPEG Dateien (*.jpg *.jpeg)",
+                                       "Compuserve GIF (*.gif)"}));
+
+        // The file exists now: the dialog opens with the last name and asks before replacing it.
+        QFile file(*first);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        QString question;
+        QString shownName;
+        whenOpen<QFileDialog>([&](QFileDialog* save) {
+            shownName = save->findChild<QLineEdit*>("fileNameEdit")->text();
+            whenOpen<QMessageBox>(
+                [&](QMessageBox* box) {
+                    question = box->text();
+                    box->button(QMessageBox::Yes)->click();
+                },
+                save);
+            QTest::keyClick(save, Qt::Key_Return);
+        });
+        QCOMPARE(dialogs.saveFileName(), first);
+        QCOMPARE(shownName, QString("bild.png"));
+        QVERIFY2(question.contains("bild.png existiert bereits") && question.contains("überschrieben"), qPrintable(question));
+    }
+};
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    loadGermanTranslation(app);
+    DialogsTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "dialogs_test.moc"
