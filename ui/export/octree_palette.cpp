@@ -46,26 +46,37 @@ std::vector<Pixel> octreePalette(const PictureView& picture) {
     std::vector<uint32_t> boxes;  // box at full depth of each leaf
     {
         std::vector<int32_t> leafOfBox(std::size_t{1} << (3 * kDepth), -1);
+        // Pixels are counted in runs of one colour, which are long in a drawn picture.
+        auto addRun = [&](Pixel p, uint64_t count) {
+            const unsigned r = redOf(p);
+            const unsigned g = greenOf(p);
+            const unsigned b = blueOf(p);
+            const uint32_t box = ((r >> 2) << 12) | ((g >> 2) << 6) | (b >> 2);
+            int32_t& slot = leafOfBox[box];
+            if (slot < 0) {
+                slot = static_cast<int32_t>(nodes.size());
+                nodes.emplace_back();
+                boxes.push_back(box);
+            }
+            Node& leaf = nodes[static_cast<std::size_t>(slot)];
+            leaf.count += count;
+            leaf.red += r * count;
+            leaf.green += g * count;
+            leaf.blue += b * count;
+        };
         for (int32_t y = 0; y < picture.height; ++y) {
             const Pixel* row = picture.row(y);
+            Pixel runColour = row[0];
+            uint64_t runLength = 0;
             for (int32_t x = 0; x < picture.width; ++x) {
-                const Pixel p = row[x];
-                const unsigned r = redOf(p);
-                const unsigned g = greenOf(p);
-                const unsigned b = blueOf(p);
-                const uint32_t box = ((r >> 2) << 12) | ((g >> 2) << 6) | (b >> 2);
-                int32_t& slot = leafOfBox[box];
-                if (slot < 0) {
-                    slot = static_cast<int32_t>(nodes.size());
-                    nodes.emplace_back();
-                    boxes.push_back(box);
+                if ((row[x] & 0xFFFFFFu) != (runColour & 0xFFFFFFu)) {
+                    addRun(runColour, runLength);
+                    runColour = row[x];
+                    runLength = 0;
                 }
-                Node& leaf = nodes[static_cast<std::size_t>(slot)];
-                ++leaf.count;
-                leaf.red += r;
-                leaf.green += g;
-                leaf.blue += b;
+                ++runLength;
             }
+            addRun(runColour, runLength);
         }
     }
     for (Node& leaf : nodes) leaf.leaf = true;

@@ -55,14 +55,16 @@ public:
 
 void subFilterRow(const Pixel* row, int32_t width, unsigned char* out) {
     *out++ = 1;
-    unsigned left[3] = {0, 0, 0};
+    // A difference modulo 256 depends on the low bytes alone, so the shifted pixels can be
+    // subtracted whole.
+    Pixel left = 0;
     for (int32_t x = 0; x < width; ++x) {
         const Pixel p = row[x];
-        const unsigned rgb[3] = {redOf(p), greenOf(p), blueOf(p)};
-        for (int c = 0; c < 3; ++c) {
-            *out++ = static_cast<unsigned char>(rgb[c] - left[c]);
-            left[c] = rgb[c];
-        }
+        out[0] = static_cast<unsigned char>((p >> 16) - (left >> 16));
+        out[1] = static_cast<unsigned char>((p >> 8) - (left >> 8));
+        out[2] = static_cast<unsigned char>(p - left);
+        out += 3;
+        left = p;
     }
 }
 
