@@ -1,0 +1,109 @@
+// The image writers on a rendered 1920 x 1080 picture. The PNG writer is set against
+// zlib's own deflate (level 7) of the same filtered rows, the GIF writer against the PNG
+// writer; BMP and JPEG are there for comparison.
+
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "bmp_writer.h"
+#include "buffer_platform.h"
+#include "gif_writer.h"
+#include "jpeg_writer.h"
+#include "png_writer.h"
+#include "render.h"
+#include "view.h"
+
+namespace varirid::bench {
+namespace {
+
+constexpr int32_t kWidth = 1920;
+constexpr int32_t kHeight = 1080;
+
+// 0: the fitted base area as the program starts (260 colours); 1: a deep view on the
+// boundary (1174 colours), where the GIF writer folds many more colours and diffuses more.
+const std::vector<Pixel>& picture(int64_t which) {
+    static std::vector<Pixel> pictures[2];
+    auto& pixels = pictures[which];
+    if (pixels.empty()) {
+        ViewRecord view;
+        setCreationValues(view);
+        if (which == 1) {
+            view.Tiefe = 3000;
+            view.Links = view.Rechts = 0.743643887037151;
+            view.Unten = -0.131825904205330 + 0.00009;
+            view.Oben = -0.131825904205330 - 0.00009;
+        }
+        BreiteAnpassen(view, kWidth, kHeight);
+        BufferPlatform platform(kWidth, kHeight);
+        Zeichnen(view, platform, view.Links, view.Rechts, view.Oben, view.Unten);
+        pixels = platform.pixels();
+    }
+    return pixels;
+}
+
+PictureView viewOf(const std::vector<Pixel>& pixels) { return {pixels.data(), kWidth, kHeight, kWidth}; }
+
+std::string outputPath(const char* extension) {
+    return (std::filesystem::temp_directory_path() /
+            ("varirid-export-bench-" + std::to_string(::getpid()) + extension))
+        .string();
+}
+
+void reportFile(benchmark::State& state, const std::string& path) {
+    state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(path));
+    state.SetLabel(state.range(0) == 0 ? "base" : "deep");
+    std::filesystem::remove(path);
+}
+
+template <void (*write)(const PictureView&, const std::string&)>
+void Writer(benchmark::State& state, const char* extension) {
+    const PictureView view = viewOf(picture(state.range(0)));
+    const std::string path = outputPath(extension);
+    for (auto _ : state) write(view, path);
+    reportFile(state, path);
+}
+
+void PngWriter(benchmark::State& state) { Writer<writePng>(state, ".png"); }
+void GifWriter(benchmark::State& state) { Writer<writeGif>(state, ".gif"); }
+void BmpWriter(benchmark::State& state) { Writer<writeBmp>(state, ".bmp"); }
+void JpegWriter(benchmark::State& state) { Writer<writeJpeg>(state, ".jpg"); }
+
+// zlib alone: one deflate at level 7 over the rows filtered beforehand, into memory.
+void ZlibDeflate(benchmark::State& state) {
+    const PictureView view = viewOf(picture(state.range(0)));
+    const std::size_t rowSize = 1 + 3 * static_cast<std::size_t>(kWidth);
+    std::vector<unsigned char> rows(rowSize * kHeight);
+    for (int32_t y = 0; y < kHeight; ++y) subFilterRow(view.row(y), kWidth, &rows[static_cast<std::size_t>(y) * rowSize]);
+    std::vector<unsigned char> out(compressBound(static_cast<uLong>(rows.size())));
+    std::size_t produced = 0;
+    for (auto _ : state) {
+        z_stream z{};
+        deflateInit(&z, 7);
+        z.next_in = rows.data();
+        z.avail_in = static_cast<uInt>(rows.size());
+        z.next_out = out.data();
+        z.avail_out = static_cast<uInt>(out.size());
+        if (deflate(&z, Z_FINISH) != Z_STREAM_END) state.SkipWithError("deflate did not finish");
+        produced = z.total_out;
+        deflateEnd(&z);
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.counters["bytes"] = static_cast<double>(produced);
+    state.SetLabel(state.range(0) == 0 ? "base" : "deep");
+}
+
+BENCHMARK(ZlibDeflate)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(PngWriter)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(GifWriter)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BmpWriter)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(JpegWriter)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace varirid::bench
+
+BENCHMARK_MAIN();
