@@ -1,5 +1,7 @@
 #include "count_engine.h"
 
+#include "engine/engine.h"
+
 namespace varirid {
 
 namespace {
@@ -26,6 +28,6 @@ int64_t countPixelsScalar(const CountJob& job, int32_t* counts) {
     return job.julia ? countRows<true>(job, counts) : countRows<false>(job, counts);
 }
 
-int64_t countPixels(const CountJob& job, int32_t* counts) { return countPixelsScalar(job, counts); }
+int64_t countPixels(const CountJob& job, int32_t* counts) { return countPixelsVector(job, counts); }
 
 }  // namespace varirid

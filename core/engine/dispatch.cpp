@@ -1,0 +1,125 @@
+// The one place that looks at the processor: it picks the widest instruction set, shares a
+// pass out to the worker threads and merges what they found.
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <thread>
+
+#include "engine.h"
+#include "pass_work.h"
+#include "worker_pool.h"
+
+namespace varirid {
+
+namespace {
+
+// Depth from which finished lanes are refilled one by one: on deep views the lanes of a
+// vector finish far apart, on shallow ones refilling whole vectors costs less.
+constexpr int64_t kLaneRefillDepth = 1000;
+
+// Threads take this many rows at a time; small enough that a slow band of rows is shared.
+constexpr int32_t kRowsPerChunk = 4;
+
+std::atomic<int> chosenLevel{-1};  // -1: the widest
+std::atomic<int> chosenThreads{0};
+
+EngineLevel detectLevel() {
+    __builtin_cpu_init();
+#if defined(__x86_64__)
+    if (__builtin_cpu_supports("avx512f")) return EngineLevel::Avx512;
+#endif
+    if (__builtin_cpu_supports("avx2")) return EngineLevel::Avx2;
+    return EngineLevel::Sse2;
+}
+
+engine::LaneFunction lanesFor(EngineLevel level) {
+    switch (level) {
+#if defined(__x86_64__)
+        case EngineLevel::Avx512: return engine::countLanesAvx512;
+#endif
+        case EngineLevel::Avx2: return engine::countLanesAvx2;
+        default: return engine::countLanesSse2;
+    }
+}
+
+// True when no step of any wanted pixel can overflow. A pixel that has not escaped has
+// zx*zx + zy*zy <= Param2, which bounds its next iterate: with |x|, |y|, |Param1| up to
+// 1e30 and Param2 up to 1e60 no iterate of either step exceeds about 1e91 and no square
+// about 1e182. The comparisons are false for NaN.
+bool overflowImpossible(const CountJob& job, int64_t end) {
+    constexpr double kCoordinate = 1e30;
+    constexpr double kThreshold = 1e60;
+    if (!(std::fabs(job.params.Param1) <= kCoordinate) || !(job.params.Param2 <= kThreshold)) return false;
+    const int64_t columns = std::min<int64_t>(end, job.width);
+    const int64_t rows = (end + job.width - 1) / job.width;
+    for (int64_t c = 0; c < columns; ++c) {
+        if (!(std::fabs(job.xs[c]) <= kCoordinate)) return false;
+    }
+    for (int64_t r = 0; r < rows; ++r) {
+        if (!(std::fabs(job.ys[r]) <= kCoordinate)) return false;
+    }
+    return true;
+}
+
+void runThread(void* context) {
+    auto& work = *static_cast<engine::PassWork*>(context);
+    work.lanes(work);
+}
+
+}  // namespace
+
+EngineLevel widestEngineLevel() {
+    static const EngineLevel widest = detectLevel();
+    return widest;
+}
+
+EngineLevel setEngineLevel(EngineLevel wanted) {
+    const EngineLevel level = std::min(wanted, widestEngineLevel());
+    chosenLevel.store(static_cast<int>(level));
+    return level;
+}
+
+EngineLevel engineLevel() {
+    const int level = chosenLevel.load();
+    return level < 0 ? widestEngineLevel() : static_cast<EngineLevel>(level);
+}
+
+void setEngineThreads(int threads) { chosenThreads.store(std::max(threads, 0)); }
+
+int engineThreads() {
+    const int threads = chosenThreads.load();
+    if (threads > 0) return threads;
+    return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+}
+
+int64_t countPixelsVector(const CountJob& job, int32_t* counts) {
+    // A pass never asks for fewer than no pixels; the plain loop has its own answer to that.
+    if (job.limit < 0) return countPixelsScalar(job, counts);
+    const int64_t pixels = job.width > 0 && job.height > 0 ? int64_t{job.width} * job.height : 0;
+    const int64_t end = std::min(job.limit, pixels);
+    if (end == 0) return 0;
+    if (!job.julia && job.params.Tiefe < 0) {
+        std::fill(counts, counts + end, 0);  // no test at all, so nothing can overflow
+        return end;
+    }
+
+    engine::PassWork work;
+    work.job = &job;
+    work.counts = counts;
+    work.end = end;
+    work.chunkPixels = int64_t{kRowsPerChunk} * job.width;
+    work.lastTest = job.julia ? std::max(job.params.Tiefe, 0) : job.params.Tiefe;
+    work.noEscape = !job.julia ? 0 : work.lastTest == INT32_MAX ? INT32_MAX : static_cast<int32_t>(work.lastTest + 1);
+    work.overflowPossible = !overflowImpossible(job, end);
+    work.laneRefill = work.lastTest >= kLaneRefillDepth;
+    work.lanes = lanesFor(engineLevel());
+    work.firstOverflow.store(end);
+
+    const int64_t chunks = (end + work.chunkPixels - 1) / work.chunkPixels;
+    const int threads = static_cast<int>(std::min<int64_t>(engineThreads(), chunks));
+    engine::WorkerPool::shared().run(threads, runThread, &work);
+    return work.firstOverflow.load();
+}
+
+}  // namespace varirid

@@ -1,0 +1,31 @@
+#pragma once
+
+// The vector path behind countPixels: the widest instruction set this processor offers,
+// on every core. Both settings below hold for the passes that start after the call; they
+// exist for tests and benchmarks, the program never changes them.
+
+#include <cstdint>
+
+#include "count_engine.h"
+
+namespace varirid {
+
+enum class EngineLevel { Sse2, Avx2, Avx512 };
+
+// The widest level this processor and this build can run.
+EngineLevel widestEngineLevel();
+
+// Uses `wanted`, or the widest level that runs here if that is narrower; returns the
+// level now in use.
+EngineLevel setEngineLevel(EngineLevel wanted);
+EngineLevel engineLevel();
+
+// How many threads a pass uses, the calling one included; 0 or less means one per
+// hardware thread.
+void setEngineThreads(int threads);
+int engineThreads();
+
+// countPixelsScalar's results by the vector path.
+int64_t countPixelsVector(const CountJob& job, int32_t* counts);
+
+}  // namespace varirid

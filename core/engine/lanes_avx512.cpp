@@ -1,0 +1,41 @@
+#include "pass_work.h"
+
+// The 32-bit build stops at AVX2: its emulator under test has no AVX-512.
+#if defined(__x86_64__)
+
+#include <immintrin.h>
+
+#pragma GCC push_options
+#pragma GCC target("avx512f")
+
+#include "lanes.h"
+
+namespace varirid::engine {
+
+namespace {
+
+struct Avx512 {
+    using D = __m512d;
+    static constexpr int kLanes = 8;
+    static constexpr int kVectors = 8;
+    static D load(const double* p) { return _mm512_load_pd(p); }
+    static D loadu(const double* p) { return _mm512_loadu_pd(p); }
+    static void store(double* p, D v) { _mm512_store_pd(p, v); }
+    static D set1(double v) { return _mm512_set1_pd(v); }
+    static D add(D a, D b) { return _mm512_add_pd(a, b); }
+    static D sub(D a, D b) { return _mm512_sub_pd(a, b); }
+    static D mul(D a, D b) { return _mm512_mul_pd(a, b); }
+    // The masked form: GCC 12 warns about the undefined source of the plain one.
+    static D max(D a, D b) { return _mm512_mask_max_pd(b, 0xFF, a, b); }
+    static uint32_t greater(D a, D b) { return _mm512_cmp_pd_mask(a, b, _CMP_GT_OQ); }
+};
+
+}  // namespace
+
+void countLanesAvx512(PassWork& work) { runLanes<Avx512>(work); }
+
+}  // namespace varirid::engine
+
+#pragma GCC pop_options
+
+#endif
