@@ -131,7 +131,9 @@ private:
 TEST_P(WritePicture, FailingWriteKeepsTheOldFileAndLeavesNoOther) {
     const std::string path = folder.file(name());
     writeBytes(path, oldContent);
-    const TestPicture picture = noise(200, 200, 3);  // some ten kilobytes in every format
+    // Over 64 KiB in every format, more than the file buffers, so that the write fails
+    // while the encoder still runs.
+    const TestPicture picture = noise(300, 300, 3);
     std::string message;
     {
         FileSizeLimit limit(4096);
@@ -170,12 +172,13 @@ TEST(WritePictureLimits, SizesTheFormatCannotHoldAreRefused) {
     struct Case {
         ImageFormat format;
         PictureView picture;
-        const char* message;
+        std::string message;  // the start of it: libjpeg adds its own words
     };
     const std::vector<Case> cases = {
         {ImageFormat::Gif, {row.data(), 65536, 1, 0}, "Das Bild ist für eine GIF-Datei zu groß."},
         {ImageFormat::Gif, {row.data(), 1, 65536, 0}, "Das Bild ist für eine GIF-Datei zu groß."},
         {ImageFormat::Bmp, {row.data(), 65536, 16384, 0}, "Das Bild ist für eine BMP-Datei zu groß."},
+        {ImageFormat::Jpeg, {row.data(), 65501, 1, 0}, "Die JPEG-Datei kann nicht geschrieben werden: "},
     };
     TempFolder folder;
     for (const Case& c : cases) {
@@ -183,7 +186,7 @@ TEST(WritePictureLimits, SizesTheFormatCannotHoldAreRefused) {
             writePicture(c.format, c.picture, folder.file("gross"));
             ADD_FAILURE() << c.message;
         } catch (const Error& error) {
-            EXPECT_STREQ(error.what(), c.message);
+            EXPECT_EQ(std::string(error.what()).substr(0, c.message.size()), c.message);
         }
     }
     EXPECT_TRUE(folder.names().empty());
