@@ -24,11 +24,12 @@ std::string absolutePath(const std::string& path) {
     return error ? path : full.string();
 }
 
-std::string tempNameIn(const std::string& folder, unsigned attempt) {
+// A name of this process's own; a leftover of an earlier process with the same id is
+// stepped over by the caller.
+std::string tempNameIn(const std::string& folder) {
     static std::atomic<unsigned> counter{0};
-    const unsigned n = counter.fetch_add(1) + attempt;
     return (std::filesystem::path(folder) /
-            (".varirid-" + std::to_string(::getpid()) + "-" + std::to_string(n) + ".tmp"))
+            (".varirid-" + std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1)) + ".tmp"))
         .string();
 }
 
@@ -44,14 +45,14 @@ SafeFile::SafeFile(const std::string& path) : fullPath_(absolutePath(path)) {
         replacesFile_ = true;
         replacedMode_ = target.st_mode & 07777u;
     }
+    buffer_.resize(kBufferSize);
     const std::string folder = std::filesystem::path(fullPath_).parent_path().string();
     for (unsigned attempt = 0;; ++attempt) {
-        tempPath_ = tempNameIn(folder, attempt);
+        tempPath_ = tempNameIn(folder);
         fd_ = ::open(tempPath_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd_ >= 0) break;
         if (errno != EEXIST || attempt == 100) failCreate(errno);
     }
-    buffer_.resize(kBufferSize);
 }
 
 SafeFile::~SafeFile() {
