@@ -204,23 +204,19 @@ void TMandelbrot::Image1MouseDown(Qt::MouseButton button, int X, int Y) {
     draw();
 }
 
-void TMandelbrot::ZoomHinein1Click() {
+// Scales the region about the origin; each bound is stored as soon as it is divided.
+void TMandelbrot::divideBounds(double divisor) {
     using checked::div;
-    view_.Links = div(view_.Links, 2.0);
-    view_.Rechts = div(view_.Rechts, 2.0);
-    view_.Oben = div(view_.Oben, 2.0);
-    view_.Unten = div(view_.Unten, 2.0);
+    view_.Links = div(view_.Links, divisor);
+    view_.Rechts = div(view_.Rechts, divisor);
+    view_.Oben = div(view_.Oben, divisor);
+    view_.Unten = div(view_.Unten, divisor);
     draw();
 }
 
-void TMandelbrot::ZoomHGeraus1Click() {
-    using checked::div;
-    view_.Links = div(view_.Links, 0.5);
-    view_.Rechts = div(view_.Rechts, 0.5);
-    view_.Oben = div(view_.Oben, 0.5);
-    view_.Unten = div(view_.Unten, 0.5);
-    draw();
-}
+void TMandelbrot::ZoomHinein1Click() { divideBounds(2.0); }
+
+void TMandelbrot::ZoomHGeraus1Click() { divideBounds(0.5); }
 
 void TMandelbrot::Grundmenge1Click() {
     view_.Onlycalc = false;

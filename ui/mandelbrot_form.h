@@ -60,6 +60,7 @@ private:
     void buildMenu();
     void sizePicture();
     void draw();
+    void divideBounds(double divisor);
     std::string decimalSeparator() const;
     void wholeNumberBox(const char* title, const char* prompt, int32_t& field);
     void decimalBox(const char* title, const char* prompt, double& field);
