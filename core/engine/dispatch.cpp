@@ -14,10 +14,6 @@ namespace varirid {
 
 namespace {
 
-// Depth from which finished lanes are refilled one by one: on deep views the lanes of a
-// vector finish far apart, on shallow ones refilling whole vectors costs less.
-constexpr int64_t kLaneRefillDepth = 1000;
-
 // Threads take this many rows at a time; small enough that a slow band of rows is shared.
 constexpr int32_t kRowsPerChunk = 4;
 
@@ -46,7 +42,8 @@ engine::LaneFunction lanesFor(EngineLevel level) {
 // True when no step of any wanted pixel can overflow. A pixel that has not escaped has
 // zx*zx + zy*zy <= Param2, which bounds its next iterate: with |x|, |y|, |Param1| up to
 // 1e30 and Param2 up to 1e60 no iterate of either step exceeds about 1e91 and no square
-// about 1e182. The comparisons are false for NaN.
+// about 1e182. The comparisons are false for NaN. Otherwise the lanes watch for overflow
+// (lanes.h).
 bool overflowImpossible(const CountJob& job, int64_t end) {
     constexpr double kCoordinate = 1e30;
     constexpr double kThreshold = 1e60;
@@ -112,7 +109,6 @@ int64_t countPixelsVector(const CountJob& job, int32_t* counts) {
     work.lastTest = job.julia ? std::max(job.params.Tiefe, 0) : job.params.Tiefe;
     work.noEscape = !job.julia ? 0 : work.lastTest == INT32_MAX ? INT32_MAX : static_cast<int32_t>(work.lastTest + 1);
     work.overflowPossible = !overflowImpossible(job, end);
-    work.laneRefill = work.lastTest >= kLaneRefillDepth;
     work.lanes = lanesFor(engineLevel());
     work.firstOverflow.store(end);
 

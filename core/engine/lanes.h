@@ -5,14 +5,20 @@
 // it with a traits type S:
 //   S::D                 a vector of S::kLanes doubles
 //   S::kVectors          how many vectors are in flight at once
-//   load, store, set1, add, sub, mul, max
+//   load, loadu, store, set1, add, sub, mul, max
 //   greater(a, b)        the lanes with a > b (false for NaN) as bits, lane 0 lowest
 // Everything here is a template, so each instruction set gets its own code.
 //
-// Every lane makes exactly the scalar iteration's operations in the same order. A lane is
+// Every lane makes exactly the scalar iteration's operations in the same order. Lanes are
 // looked at only after a block of kBlockSteps steps: during the block each step's escape
-// test adds one bit per lane to a word, from which the first escape is read afterwards.
-// The steps after a lane's escape or last test are harmless: their results are ignored.
+// test adds one bit per lane to a word, and a lane's lowest bit is its first escape. The
+// steps a lane makes after its escape or its last test change nothing that is read.
+//
+// Overflow: when the view and the parameters rule it out (see dispatch.cpp) nothing is
+// tracked. Otherwise each lane keeps the largest sum of squares it has seen; since a
+// non-finite value never becomes finite again in these steps, a lane whose values and
+// largest sum are finite when it is finished never overflowed, and any other lane is
+// counted again by the scalar iteration, which decides whether and where it overflowed.
 
 #include "pass_work.h"
 
@@ -20,33 +26,16 @@ namespace varirid::engine {
 
 inline constexpr int kBlockSteps = 8;
 
-template <class S, bool Julia, bool OverflowPossible, bool LaneRefill>
+template <class S, bool Julia, bool OverflowPossible>
 class Lanes {
 public:
     explicit Lanes(PassWork& work) : work_(work), feed_(work) {}
 
     void run() {
-        for (int v = 0; v < V; ++v) {
-            if constexpr (LaneRefill) {
-                open_[v] = 0;
-                for (int j = 0; j < N; ++j) refillLane(v, j, 0);
-                findNextStop(v);
-            } else {
-                refillVector(v, 0);
-            }
-        }
-        for (int64_t block = 0; openLanes_ > 0; ++block) {
-            uint64_t escapes[V];
-            steps(escapes);
-            for (int v = 0; v < V; ++v) {
-                const uint64_t seen = escapes[v] & spread(open_[v]);
-                if (seen == 0 && block != nextStop_[v]) continue;
-                if constexpr (LaneRefill) {
-                    serviceLanes(v, block, seen);
-                } else {
-                    serviceVector(v, block, seen);
-                }
-            }
+        for (int v = 0; v < V; ++v) refillVector(v, 0);
+        for (int64_t block = 0; watchedLanes_ > 0; ++block) {
+            block = advance(block);
+            settle(block + 1);
         }
     }
 
@@ -54,6 +43,7 @@ private:
     using D = typename S::D;
     static constexpr int N = S::kLanes;
     static constexpr int V = S::kVectors;
+    static constexpr int64_t kNever = std::numeric_limits<int64_t>::max();
     static_assert(N * kBlockSteps <= 64, "a block's escape bits must fit one word");
 
     // The bits of lane 0 at every step of a block; lane j's are these shifted by j.
@@ -64,47 +54,88 @@ private:
     }();
     static constexpr uint64_t spread(uint32_t lanes) { return lanes * kLaneZero; }
 
-    void steps(uint64_t* escapes) {
+    struct Finished {
+        int v;
+        int lane;
+        int32_t count;
+    };
+
+    // Runs blocks from `block` on with the lanes in registers, noting each lane that
+    // finishes and refilling each vector whose lanes have all finished, until a vector
+    // cannot be refilled here; returns the last block run.
+    int64_t advance(int64_t block) {
         const D p1 = S::set1(work_.job->params.Param1);
         const D p2 = S::set1(work_.job->params.Param2);
         const D juliaRe = S::set1(kJuliaRe);
         const D juliaIm = S::set1(kJuliaIm);
         D zx[V], zy[V], a[V], b[V], top[V];
-        uint64_t esc[V];
         for (int v = 0; v < V; ++v) {
             zx[v] = S::load(zx_[v]);
             zy[v] = S::load(zy_[v]);
             a[v] = S::load(a_[v]);
             b[v] = S::load(b_[v]);
             if constexpr (OverflowPossible) top[v] = S::load(top_[v]);
-            esc[v] = 0;
         }
+        int64_t stop = nextStop();
+        for (;; ++block) {
+            uint64_t esc[V];
+            for (int v = 0; v < V; ++v) esc[v] = 0;
 #pragma GCC unroll 1
-        for (int k = 0; k < kBlockSteps; ++k) {
+            for (int k = 0; k < kBlockSteps; ++k) {
 #pragma GCC unroll 16
-            for (int v = 0; v < V; ++v) {
-                D sum;
-                if constexpr (Julia) {
-                    // a and b hold zx*zx and zy*zy: the squares of the last test are the
-                    // squares this step starts from.
-                    const D nx = S::add(S::sub(a[v], b[v]), juliaRe);
-                    const D ny = S::add(S::mul(S::mul(zx[v], zy[v]), p1), juliaIm);
-                    zx[v] = nx;
-                    zy[v] = ny;
-                    a[v] = S::mul(nx, nx);
-                    b[v] = S::mul(ny, ny);
-                    sum = S::add(a[v], b[v]);
-                } else {
-                    // a and b hold the point c.
-                    const D sx = S::mul(zx[v], zx[v]);
-                    const D sy = S::mul(zy[v], zy[v]);
-                    sum = S::add(sx, sy);
-                    zy[v] = S::sub(S::mul(S::mul(zy[v], zx[v]), p1), b[v]);
-                    zx[v] = S::sub(S::sub(sx, sy), a[v]);
+                for (int v = 0; v < V; ++v) {
+                    D sum;
+                    if constexpr (Julia) {
+                        // a and b hold zx*zx and zy*zy: the squares of the last test are
+                        // the squares this step starts from.
+                        const D nx = S::add(S::sub(a[v], b[v]), juliaRe);
+                        const D ny = S::add(S::mul(S::mul(zx[v], zy[v]), p1), juliaIm);
+                        zx[v] = nx;
+                        zy[v] = ny;
+                        a[v] = S::mul(nx, nx);
+                        b[v] = S::mul(ny, ny);
+                        sum = S::add(a[v], b[v]);
+                    } else {
+                        // a and b hold the point c.
+                        const D sx = S::mul(zx[v], zx[v]);
+                        const D sy = S::mul(zy[v], zy[v]);
+                        sum = S::add(sx, sy);
+                        zy[v] = S::sub(S::mul(S::mul(zy[v], zx[v]), p1), b[v]);
+                        zx[v] = S::sub(S::sub(sx, sy), a[v]);
+                    }
+                    esc[v] |= static_cast<uint64_t>(S::greater(sum, p2)) << (k * N);
+                    if constexpr (OverflowPossible) top[v] = S::max(sum, top[v]);
                 }
-                esc[v] |= static_cast<uint64_t>(S::greater(sum, p2)) << (k * N);
-                if constexpr (OverflowPossible) top[v] = S::max(sum, top[v]);
             }
+            for (int v = 0; v < V; ++v) {
+                const uint64_t fresh = esc[v] & spread(watching_[v]);
+                if (fresh != 0) noteEscapes(v, block, fresh);
+            }
+            if (block == stop) {
+                noteLastTests(block);
+                stop = nextStop();
+            }
+            if constexpr (!OverflowPossible) {
+                // Refilling a vector here, in registers, costs far less than leaving the
+                // loop; only the end of a row or of a chunk needs the way out.
+                if (emptyVectors_ > 0) {
+#pragma GCC unroll 16
+                    for (int v = 0; v < V; ++v) {
+                        int64_t pixel = 0;
+                        const double* x = nullptr;
+                        double y = 0.0;
+                        if (watching_[v] != 0 || !feed_.takeRow(N, pixel, x, y)) continue;
+                        zx[v] = S::loadu(x);
+                        zy[v] = S::set1(y);
+                        a[v] = Julia ? S::mul(zx[v], zx[v]) : zx[v];
+                        b[v] = Julia ? S::mul(zy[v], zy[v]) : zy[v];
+                        startVector(v, pixel, block + 1);
+                        --emptyVectors_;
+                        if (lastBlock(v) < stop) stop = lastBlock(v);
+                    }
+                }
+            }
+            if (emptyVectors_ > 0 || watchedLanes_ == 0) break;
         }
         for (int v = 0; v < V; ++v) {
             S::store(zx_[v], zx[v]);
@@ -112,43 +143,96 @@ private:
             S::store(a_[v], a[v]);
             S::store(b_[v], b[v]);
             if constexpr (OverflowPossible) S::store(top_[v], top[v]);
-            escapes[v] = esc[v];
         }
+        return block;
     }
 
-    // Whole vectors: the lanes of a vector start together, and the vector is refilled once
-    // all of them have finished.
-    void serviceVector(int v, int64_t block, uint64_t seen) {
-        uint32_t open = open_[v];
-        const int64_t blockStart = (block - vectorFirst_[v]) * kBlockSteps;
-        while (seen != 0) {
-            // The lowest bit left is the earliest step at which a lane still open escaped,
-            // and the first escape of that lane.
-            const int bit = __builtin_ctzll(seen);
-            const int64_t test = blockStart + bit / N;
-            if (test > work_.lastTest) break;
+    // The block in which the lanes of vector v make their last test.
+    int64_t lastBlock(int v) const { return firstBlock_[v] + work_.lastTest / kBlockSteps; }
+
+    // The first escape of each lane with bits in `fresh` is its lowest bit; escapes after
+    // the last test do not count.
+    void noteEscapes(int v, int64_t block, uint64_t fresh) {
+        const int64_t start = (block - firstBlock_[v]) * kBlockSteps;
+        const int64_t counting = work_.lastTest - start + 1;  // tests of this block that count
+        if (counting < kBlockSteps) fresh &= (uint64_t{1} << (counting * N)) - 1;
+        uint32_t lanes = 0;
+        while (fresh != 0) {
+            const int bit = __builtin_ctzll(fresh);
             const int lane = bit % N;
-            seen &= ~(kLaneZero << lane);
-            finish(v, lane, static_cast<int32_t>(test));
-            open &= ~(1u << lane);
+            fresh &= ~(kLaneZero << lane);
+            record(v, lane, static_cast<int32_t>(start + bit / N));
+            lanes |= 1u << lane;
         }
-        if (block == nextStop_[v]) {
-            for (int j = 0; j < N; ++j) {
-                if (open & (1u << j)) finish(v, j, work_.noEscape);
-            }
-            open = 0;
-        }
-        openLanes_ -= __builtin_popcount(open_[v] & ~open);
-        open_[v] = open;
-        if (open == 0) refillVector(v, block + 1);
+        stopWatching(v, lanes);
     }
 
-    void refillVector(int v, int64_t firstBlock) {
+    void noteLastTests(int64_t block) {
+        for (int v = 0; v < V; ++v) {
+            if (watching_[v] == 0 || lastBlock(v) != block) continue;
+            for (int j = 0; j < N; ++j) {
+                if (watching_[v] & (1u << j)) record(v, j, work_.noEscape);
+            }
+            stopWatching(v, watching_[v]);
+        }
+    }
+
+    void record(int v, int lane, int32_t count) {
+        if constexpr (OverflowPossible) {
+            finished_[finishedCount_++] = {v, lane, count};  // the lane's values decide later
+        } else {
+            work_.counts[pixel_[v][lane]] = count;
+        }
+    }
+
+    void stopWatching(int v, uint32_t lanes) {
+        watching_[v] &= ~lanes;
+        watchedLanes_ -= __builtin_popcount(lanes);
+        if (watching_[v] == 0 && lanes != 0) ++emptyVectors_;
+    }
+
+    // The earliest block in which a vector still counting makes its last test.
+    int64_t nextStop() const {
+        int64_t stop = kNever;
+        for (int v = 0; v < V; ++v) {
+            if (watching_[v] != 0 && lastBlock(v) < stop) stop = lastBlock(v);
+        }
+        return stop;
+    }
+
+    // Writes the counts still pending and refills the vectors whose lanes have all
+    // finished, from block `first` on.
+    void settle(int64_t first) {
+        if constexpr (OverflowPossible) {
+            for (int i = 0; i < finishedCount_; ++i) finish(finished_[i].v, finished_[i].lane, finished_[i].count);
+            finishedCount_ = 0;
+        }
+        for (int v = 0; v < V; ++v) {
+            if (watching_[v] == 0) refillVector(v, first);
+        }
+        emptyVectors_ = 0;
+    }
+
+    // The count of a finished lane when an overflow is possible.
+    void finish(int v, int lane, int32_t count) {
+        const int64_t pixel = pixel_[v][lane];
+        if (top_[v][lane] == std::numeric_limits<double>::infinity() || !std::isfinite(zx_[v][lane]) ||
+            !std::isfinite(zy_[v][lane])) {
+            count = work_.recount(pixel);
+            if (count == kOverflowed) {
+                work_.reportOverflow(pixel);
+                return;
+            }
+        }
+        work_.counts[pixel] = count;
+    }
+
+    // The next pixels of a row in one load where possible.
+    void refillVector(int v, int64_t first) {
         int64_t pixel = 0;
         const double* x = nullptr;
         double y = 0.0;
         int n = feed_.run(N, pixel, x, y);
-        int filled = 0;
         if (n == N) {
             const D vx = S::loadu(x);
             const D vy = S::set1(y);
@@ -157,75 +241,27 @@ private:
             S::store(a_[v], Julia ? S::mul(vx, vx) : vx);
             S::store(b_[v], Julia ? S::mul(vy, vy) : vy);
             if constexpr (OverflowPossible) S::store(top_[v], S::set1(0.0));
-            for (int j = 0; j < N; ++j) pixel_[v][j] = pixel + j;
-            filled = N;
-        } else {
-            // The end of a row or of the work: lane by lane.
-            while (n > 0) {
-                for (int i = 0; i < n; ++i) startLane(v, filled + i, pixel + i, x[i], y);
-                filled += n;
-                n = filled < N ? feed_.run(N - filled, pixel, x, y) : 0;
-            }
-            for (int j = filled; j < N; ++j) idleLane(v, j);
-        }
-        open_[v] = (1u << filled) - 1;
-        openLanes_ += filled;
-        vectorFirst_[v] = firstBlock;
-        nextStop_[v] = filled > 0 ? firstBlock + work_.lastTest / kBlockSteps : kNever;
-    }
-
-    // Single lanes: each finished lane takes the next pixel at once.
-    void serviceLanes(int v, int64_t block, uint64_t seen) {
-        uint32_t done = 0;
-        while (seen != 0) {
-            const int bit = __builtin_ctzll(seen);
-            const int lane = bit % N;
-            seen &= ~(kLaneZero << lane);
-            // The lowest bit of a lane is its first escape in the block.
-            const int64_t test = (block - laneFirst_[v][lane]) * kBlockSteps + bit / N;
-            if (test <= work_.lastTest) {
-                finish(v, lane, static_cast<int32_t>(test));
-                done |= 1u << lane;
-            }
-        }
-        if (block == nextStop_[v]) {
-            for (int j = 0; j < N; ++j) {
-                const uint32_t bit = 1u << j;
-                if ((open_[v] & bit) && !(done & bit) && laneLast_[v][j] == block) {
-                    finish(v, j, work_.noEscape);
-                    done |= bit;
-                }
-            }
-        }
-        open_[v] &= ~done;
-        openLanes_ -= __builtin_popcount(done);
-        for (int j = 0; j < N; ++j) {
-            if (done & (1u << j)) refillLane(v, j, block + 1);
-        }
-        findNextStop(v);
-    }
-
-    void refillLane(int v, int lane, int64_t firstBlock) {
-        int64_t pixel = 0;
-        const double* x = nullptr;
-        double y = 0.0;
-        if (feed_.run(1, pixel, x, y) == 0) {
-            idleLane(v, lane);
+            startVector(v, pixel, first);
             return;
         }
-        startLane(v, lane, pixel, *x, y);
-        open_[v] |= 1u << lane;
-        ++openLanes_;
-        laneFirst_[v][lane] = firstBlock;
-        laneLast_[v][lane] = firstBlock + work_.lastTest / kBlockSteps;
+        // The end of a row, of a chunk or of the work: lane by lane.
+        int filled = 0;
+        while (n > 0) {
+            for (int i = 0; i < n; ++i) startLane(v, filled + i, pixel + i, x[i], y);
+            filled += n;
+            n = filled < N ? feed_.run(N - filled, pixel, x, y) : 0;
+        }
+        for (int j = filled; j < N; ++j) idleLane(v, j);
+        watching_[v] = (1u << filled) - 1;
+        watchedLanes_ += filled;
+        firstBlock_[v] = first;
     }
 
-    void findNextStop(int v) {
-        int64_t stop = kNever;
-        for (int j = 0; j < N; ++j) {
-            if ((open_[v] & (1u << j)) && laneLast_[v][j] < stop) stop = laneLast_[v][j];
-        }
-        nextStop_[v] = stop;
+    void startVector(int v, int64_t pixel, int64_t first) {
+        for (int j = 0; j < N; ++j) pixel_[v][j] = pixel + j;
+        watching_[v] = (1u << N) - 1;
+        watchedLanes_ += N;
+        firstBlock_[v] = first;
     }
 
     void startLane(int v, int lane, int64_t pixel, double x, double y) {
@@ -246,60 +282,30 @@ private:
         top_[v][lane] = 0.0;
     }
 
-    void finish(int v, int lane, int32_t count) {
-        const int64_t pixel = pixel_[v][lane];
-        if constexpr (OverflowPossible) {
-            // Some step may have overflowed, possibly only after the escape or the last
-            // test. An overflow leaves a non-finite value behind for good, and every sum
-            // of the lane went into top, so a lane with finite values and a finite top
-            // never overflowed; any other is counted again by the scalar iteration.
-            if (top_[v][lane] == std::numeric_limits<double>::infinity() || !std::isfinite(zx_[v][lane]) ||
-                !std::isfinite(zy_[v][lane])) {
-                count = work_.recount(pixel);
-                if (count == kOverflowed) {
-                    work_.reportOverflow(pixel);
-                    return;
-                }
-            }
-        }
-        work_.counts[pixel] = count;
-    }
-
-    static constexpr int64_t kNever = std::numeric_limits<int64_t>::max();
-
     PassWork& work_;
     PixelFeed feed_;
-    // Lane state between blocks. For the Mandelbrot-type step a and b hold the point c,
-    // for the Julia step the squares of z.
+    // Lane state between runs of blocks. For the Mandelbrot-type step a and b hold the
+    // point c, for the Julia step the squares of z.
     alignas(64) double zx_[V][N];
     alignas(64) double zy_[V][N];
     alignas(64) double a_[V][N];
     alignas(64) double b_[V][N];
     alignas(64) double top_[V][N];  // the largest sum of squares the lane has seen
     int64_t pixel_[V][N];
-    int64_t laneFirst_[V][N];       // single lanes: the block of the lane's test 0
-    int64_t laneLast_[V][N];        // and the block of its last test
-    int64_t vectorFirst_[V];        // whole vectors: the block of test 0
-    int64_t nextStop_[V];           // the earliest block in which an open lane makes its last test
-    uint32_t open_[V];              // the lanes still counting a pixel
-    int openLanes_ = 0;
+    int64_t firstBlock_[V];         // the block of the vector's test 0
+    uint32_t watching_[V];          // the lanes counting a pixel that has not finished
+    int watchedLanes_ = 0;
+    int emptyVectors_ = 0;          // vectors whose lanes have all finished
+    Finished finished_[V * N];      // with overflow possible: lanes finished, not yet written
+    int finishedCount_ = 0;
 };
 
 template <class S>
 void runLanes(PassWork& work) {
-    const bool julia = work.job->julia;
     if (work.overflowPossible) {
-        if (julia) {
-            work.laneRefill ? Lanes<S, true, true, true>(work).run() : Lanes<S, true, true, false>(work).run();
-        } else {
-            work.laneRefill ? Lanes<S, false, true, true>(work).run() : Lanes<S, false, true, false>(work).run();
-        }
+        work.job->julia ? Lanes<S, true, true>(work).run() : Lanes<S, false, true>(work).run();
     } else {
-        if (julia) {
-            work.laneRefill ? Lanes<S, true, false, true>(work).run() : Lanes<S, true, false, false>(work).run();
-        } else {
-            work.laneRefill ? Lanes<S, false, false, true>(work).run() : Lanes<S, false, false, false>(work).run();
-        }
+        work.job->julia ? Lanes<S, true, false>(work).run() : Lanes<S, false, false>(work).run();
     }
 }
 

@@ -25,7 +25,6 @@ struct PassWork {
     int64_t lastTest = 0;      // index of the last escape test a pixel makes
     int32_t noEscape = 0;      // the count of a pixel that passes every test
     bool overflowPossible = true;
-    bool laneRefill = false;   // refill single finished lanes rather than whole vectors
     LaneFunction lanes = nullptr;
     std::atomic<int64_t> nextChunk{0};
     std::atomic<int64_t> firstOverflow{0};  // end while no pixel has overflowed
@@ -68,6 +67,22 @@ public:
             ++row_;
         }
         return static_cast<int>(n);
+    }
+
+    // The next `n` pixels if they lie in one row of the chunk at hand; takes nothing
+    // otherwise.
+    bool takeRow(int n, int64_t& pixel, const double*& x, double& y) {
+        if (stop_ - pixel_ < n || work_.job->width - col_ < n) return false;
+        pixel = pixel_;
+        x = work_.job->xs + col_;
+        y = work_.job->ys[row_];
+        pixel_ += n;
+        col_ += n;
+        if (col_ == work_.job->width) {
+            col_ = 0;
+            ++row_;
+        }
+        return true;
     }
 
 private:

@@ -214,7 +214,6 @@ TEST_F(Engine, EscapesAtTheLastTest) {
     const int32_t side = kEmulated ? 24 : 64;
     const double cx = 0.743643887037151;
     const double cy = -0.131825904205330;
-    // Deep ones refill single lanes, shallow ones whole vectors.
     const auto deep = lastTestPictures(viewPicture("seahorse valley", {5000, 2.0, 8.0}, false, cx + 2e-8, cx - 2e-8,
                                                    cy - 2e-8, cy + 2e-8, side, side),
                                        1000, 5000);
