@@ -26,8 +26,9 @@ struct PassWork {
     int32_t noEscape = 0;      // the count of a pixel that passes every test
     bool overflowPossible = true;
     LaneFunction lanes = nullptr;
-    std::atomic<int64_t> nextChunk{0};
-    std::atomic<int64_t> firstOverflow{0};  // end while no pixel has overflowed
+    // On cache lines of their own, away from the fields that every thread reads often.
+    alignas(64) std::atomic<int64_t> nextChunk{0};
+    alignas(64) std::atomic<int64_t> firstOverflow{0};  // end while no pixel has overflowed
 
     void reportOverflow(int64_t pixel) {
         int64_t seen = firstOverflow.load(std::memory_order_relaxed);

@@ -127,12 +127,12 @@ std::vector<Picture> chosenPictures() {
     for (std::size_t c = cycle.xs.size() - 3; c < cycle.xs.size(); ++c) cycle.xs[c] = 1e154;
     cycle.ys[static_cast<std::size_t>(side / 2)] = 1e154;
     pictures.push_back(cycle);
-    Picture nan_point{"a NaN coordinate", {100, 2.0, 8.0}, false, evenly(-2.0, 2.0, side), evenly(-1.0, 1.0, side), -1};
-    nan_point.xs[static_cast<std::size_t>(side / 2)] = nan;
-    pictures.push_back(nan_point);
-    nan_point.julia = true;
-    nan_point.what += ", julia";
-    pictures.push_back(nan_point);
+    Picture nanPoint{"a NaN coordinate", {100, 2.0, 8.0}, false, evenly(-2.0, 2.0, side), evenly(-1.0, 1.0, side), -1};
+    nanPoint.xs[static_cast<std::size_t>(side / 2)] = nan;
+    pictures.push_back(nanPoint);
+    nanPoint.julia = true;
+    nanPoint.what += ", julia";
+    pictures.push_back(nanPoint);
     return pictures;
 }
 
