@@ -23,14 +23,15 @@ inline BenchView fittedBase(int32_t width, int32_t height, int32_t tiefe) {
 }
 
 // A window on the set's boundary in the seahorse valley (mirrored, as the step subtracts
-// the point) where most pixels run deep before they escape or reach the depth.
+// the point) where most pixels run deep before they escape or reach the depth: at depth
+// 5000 nearly all take 1000 to 2500 steps, about 1200 on average.
 inline BenchView deepBoundary(int32_t width, int32_t height, int32_t tiefe) {
     ViewRecord view;
     setCreationValues(view);
     view.Tiefe = tiefe;
     const double cx = 0.743643887037151;
     const double cy = -0.131825904205330;
-    const double halfHeight = 0.00009;
+    const double halfHeight = 1e-8;
     view.Unten = cy + halfHeight;
     view.Oben = cy - halfHeight;
     view.Links = cx;
