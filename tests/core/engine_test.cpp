@@ -71,7 +71,7 @@ std::vector<Picture> randomPictures(int count) {
         const double size = std::pow(10.0, uniform(-7.0, 0.7));
         const double cx = uniform(-2.2, 2.2);
         const double cy = uniform(-1.5, 1.5);
-        const int32_t maxSide = kEmulated ? 24 : 64;
+        const int32_t maxSide = kEmulated ? 32 : 64;
         const auto w = static_cast<int32_t>(1 + random() % maxSide);
         const auto h = static_cast<int32_t>(1 + random() % maxSide);
         const int64_t pixels = int64_t{w} * h;
@@ -227,7 +227,7 @@ TEST_F(Engine, EscapesAtTheLastTest) {
     for (const auto* pictures : {&deep, &shallow, &julia}) expectSameAsScalar(*pictures);
 }
 
-TEST_F(Engine, RandomPicturesMatchThePlainLoop) { expectSameAsScalar(randomPictures(kEmulated ? 40 : 150)); }
+TEST_F(Engine, RandomPicturesMatchThePlainLoop) { expectSameAsScalar(randomPictures(kEmulated ? 100 : 150)); }
 
 TEST_F(Engine, LevelsAreClampedToThisMachine) {
     EXPECT_EQ(setEngineLevel(EngineLevel::Sse2), EngineLevel::Sse2);
