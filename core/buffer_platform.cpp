@@ -18,7 +18,7 @@ double localNowInDays() {
 
 BufferPlatform::BufferPlatform(int32_t width, int32_t height)
     : width_(width), height_(height),
-      pixels_(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0xFFFFFFFFu) {}
+      pixels_(pixelBufferLength(width, height), 0xFFFFFFFFu) {}
 
 void BufferPlatform::setBusyCursor(bool busy) { busy_ = busy; }
 

@@ -12,7 +12,7 @@ namespace varirid {
 double localNowInDays();
 
 // A render platform on a plain pixel buffer, for the headless renderer and the tests.
-// The picture starts white; check marks, decimal separator and clock are plain members.
+// The picture starts white; the decimal separator and the clock are plain members.
 class BufferPlatform : public RenderPlatform {
 public:
     BufferPlatform(int32_t width, int32_t height);
@@ -22,8 +22,6 @@ public:
     void repaintPending() override {}
     int32_t pictureHeight() override { return height_; }
     int32_t pictureWidth() override { return width_; }
-    bool autoColourChecked() override { return autoColour; }
-    bool juliaChecked() override { return julia; }
     PixelSurface lock() override;
     void unlock() override;
     const SystemColours& systemColours() override { return defaultSystemColours(); }
@@ -35,8 +33,6 @@ public:
     bool busy() const { return busy_; }
     bool locked() const { return locked_; }
 
-    bool autoColour = false;
-    bool julia = false;
     std::string separator = ".";
     std::function<double()> clock;  // empty: the real clock
 

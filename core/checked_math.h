@@ -14,7 +14,8 @@ namespace varirid::checked {
 
 [[noreturn]] void raise(const char* message);
 
-inline double settle(double result, double a, double b) {
+// The result of a op b, or the error a trapping unit would raise for it.
+inline double trapped(double result, double a, double b) {
     if (std::isfinite(result)) return result;
     if (std::isnan(result)) {
         if (!std::isnan(a) && !std::isnan(b)) raise(messages::kFloatInvalid);
@@ -24,15 +25,15 @@ inline double settle(double result, double a, double b) {
     return result;
 }
 
-inline double add(double a, double b) { return settle(a + b, a, b); }
-inline double sub(double a, double b) { return settle(a - b, a, b); }
-inline double mul(double a, double b) { return settle(a * b, a, b); }
+inline double add(double a, double b) { return trapped(a + b, a, b); }
+inline double sub(double a, double b) { return trapped(a - b, a, b); }
+inline double mul(double a, double b) { return trapped(a * b, a, b); }
 
 inline double div(double a, double b) {
     if (b == 0.0 && !std::isnan(a) && !std::isinf(a)) {
         raise(a == 0.0 ? messages::kFloatInvalid : messages::kFloatDivideByZero);
     }
-    return settle(a / b, a, b);
+    return trapped(a / b, a, b);
 }
 
 // 32-bit signed division truncating toward zero, as the processor's idiv does.

@@ -3,6 +3,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "messages.h"
+
 namespace varirid {
 
 // An error the user sees in the program's error box, carrying its German message.
@@ -10,12 +12,5 @@ class Error : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
-
-namespace messages {
-inline constexpr const char* kFloatDivideByZero = "Gleitkommadivision durch Null";
-inline constexpr const char* kFloatInvalid = "Ungültige Gleitkommaoperation";
-inline constexpr const char* kFloatOverflow = "Gleitkommaüberlauf";
-inline constexpr const char* kIntDivideByZero = "Division durch Null";
-}  // namespace messages
 
 }  // namespace varirid

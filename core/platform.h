@@ -2,6 +2,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
+#include <new>
 #include <string>
 
 #include "colour.h"
@@ -16,8 +18,19 @@ struct PixelSurface {
     std::ptrdiff_t stride = 0;  // in pixels
 };
 
-// What the render pass needs of the program around it. The window implements it on Qt;
-// the headless renderer and the tests on a plain buffer.
+// The number of pixels of a width x height picture as a buffer length of 4-byte values;
+// std::bad_alloc when this build could not address such a buffer (a 32-bit build wraps
+// long before the memory runs out).
+inline std::size_t pixelBufferLength(int32_t width, int32_t height) {
+    if (width <= 0 || height <= 0) return 0;
+    const uint64_t pixels = static_cast<uint64_t>(width) * static_cast<uint64_t>(height);
+    if (pixels > std::numeric_limits<std::size_t>::max() / 4) throw std::bad_alloc();
+    return static_cast<std::size_t>(pixels);
+}
+
+// What the render pass needs of the window around it. The window implements it on Qt;
+// the headless renderer and the tests on a plain buffer. What decides the picture itself
+// (the view record, the two menu switches) is the pass's input, not the platform's.
 class RenderPlatform {
 public:
     virtual ~RenderPlatform() = default;
@@ -28,8 +41,6 @@ public:
     virtual void repaintPending() = 0;
     virtual int32_t pictureHeight() = 0;
     virtual int32_t pictureWidth() = 0;
-    virtual bool autoColourChecked() = 0;
-    virtual bool juliaChecked() = 0;
     // The pass has the surface to itself until unlock().
     virtual PixelSurface lock() = 0;
     virtual void unlock() = 0;

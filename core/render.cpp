@@ -65,29 +65,29 @@ struct Scratch {
     std::vector<double> ys;
 };
 
-void pass(ViewRecord& view, RenderPlatform& platform, double Links, double Rechts, double Oben,
-          double Unten, PassNumbers& numbers);
+void pass(ViewRecord& view, const PassSwitches& switches, RenderPlatform& platform, double Links,
+          double Rechts, double Oben, double Unten, PassNumbers& numbers);
 
 }  // namespace
 
-void Zeichnen(ViewRecord& view, RenderPlatform& platform, double Links, double Rechts, double Oben,
-              double Unten) {
+void Zeichnen(ViewRecord& view, const PassSwitches& switches, RenderPlatform& platform, double Links,
+              double Rechts, double Oben, double Unten) {
     // The count buffer is kept from pass to pass rather than allocated anew each time.
     static thread_local PassNumbers numbers;
-    pass(view, platform, Links, Rechts, Oben, Unten, numbers);
+    pass(view, switches, platform, Links, Rechts, Oben, Unten, numbers);
 }
 
-void Zeichnen(ViewRecord& view, RenderPlatform& platform, double Links, double Rechts, double Oben,
-              double Unten, PassNumbers& numbers) {
-    pass(view, platform, Links, Rechts, Oben, Unten, numbers);
+void Zeichnen(ViewRecord& view, const PassSwitches& switches, RenderPlatform& platform, double Links,
+              double Rechts, double Oben, double Unten, PassNumbers& numbers) {
+    pass(view, switches, platform, Links, Rechts, Oben, Unten, numbers);
 }
 
 namespace {
 
-void pass(ViewRecord& view, RenderPlatform& platform, double Links, double Rechts, double Oben,
-          double Unten, PassNumbers& numbers) {
+void pass(ViewRecord& view, const PassSwitches& switches, RenderPlatform& platform, double Links,
+          double Rechts, double Oben, double Unten, PassNumbers& numbers) {
     CursorGuard cursor(platform);
-    platform.setStatusText(kBusyText);
+    platform.setStatusText(messages::kBusy);
     platform.repaintPending();
 
     const int32_t height = platform.pictureHeight();
@@ -95,10 +95,10 @@ void pass(ViewRecord& view, RenderPlatform& platform, double Links, double Recht
     const double dx = checked::div(checked::sub(Rechts, Links), static_cast<double>(width));
     const double dy = checked::div(checked::sub(Oben, Unten), static_cast<double>(height));
 
-    const int32_t factor = platform.autoColourChecked()
+    const int32_t factor = switches.autoColour
                                ? checked::intDiv(kAutoColourDividend, view.Tiefe)
                                : view.Skalefaktor;
-    const bool julia = platform.juliaChecked();
+    const bool julia = switches.julia;
     numbers.factor = factor;
     numbers.done = 0;
 
@@ -118,7 +118,9 @@ void pass(ViewRecord& view, RenderPlatform& platform, double Links, double Recht
     } else if (yOverflow != 0) {
         limit = static_cast<int64_t>(yOverflow) * width;
     }
-    numbers.counts.resize(static_cast<std::size_t>(pixelCount));
+    // Even the steps after the last column and the last row belong to the pass.
+    const bool stepOverflows = xOverflow != 0 || yOverflow != 0;
+    numbers.counts.resize(pixelBufferLength(width, height));
 
     const CountJob job{{view.Tiefe, view.Param1, view.Param2}, julia, scratch.xs.data(),
                        scratch.ys.data(), width, height, limit};
@@ -137,7 +139,7 @@ void pass(ViewRecord& view, RenderPlatform& platform, double Links, double Recht
             for (int32_t col = 0; col < n; ++col) out[col] = shownPixel(colourValue(count[col], factor), system);
         }
     }
-    if (done != pixelCount) checked::raise(messages::kFloatOverflow);
+    if (done != limit || stepOverflows) checked::raise(messages::kFloatOverflow);
 
     view.Dauer = (platform.now() - view.Dauer) * 86400.0;
     lock.release();

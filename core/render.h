@@ -8,6 +8,12 @@
 
 namespace varirid {
 
+// The window's two menu switches as they stand when a pass starts; the pass reads them once.
+struct PassSwitches {
+    bool autoColour = false;  // colour factor 16777216 div Tiefe instead of Skalefaktor
+    bool julia = false;       // JuliaIteration instead of MandelbrotIteration
+};
+
 // The render pass: one synchronous run over the picture that computes every pixel's
 // escape count and writes count times the colour factor into it, timed into Dauer and
 // reported in the status line. With Onlycalc it computes everything but writes no pixel.
@@ -16,8 +22,8 @@ namespace varirid {
 // Errors are varirid::Error. One raised inside the loop ends the pass at that pixel with
 // every earlier pixel written. Whatever ends the pass, the surface is unlocked and the busy
 // cursor taken back; the status line keeps "Rechne...." after an error.
-void Zeichnen(ViewRecord& view, RenderPlatform& platform, double Links, double Rechts, double Oben,
-              double Unten);
+void Zeichnen(ViewRecord& view, const PassSwitches& switches, RenderPlatform& platform, double Links,
+              double Rechts, double Oben, double Unten);
 
 // The plane coordinates of a row or column as the pass steps through them: sums[k] is start
 // with step added k times, each addition rounded by itself, for k = 0 .. count (the pass
@@ -33,7 +39,7 @@ struct PassNumbers {
 
 // Zeichnen that also hands back its counts and colour factor; on an error, `numbers`
 // holds what was computed before it.
-void Zeichnen(ViewRecord& view, RenderPlatform& platform, double Links, double Rechts, double Oben,
-              double Unten, PassNumbers& numbers);
+void Zeichnen(ViewRecord& view, const PassSwitches& switches, RenderPlatform& platform, double Links,
+              double Rechts, double Oben, double Unten, PassNumbers& numbers);
 
 }  // namespace varirid

@@ -21,6 +21,4 @@ std::string clickText(double x, double y, int32_t X, int32_t Y, std::string_view
 // "Berechnung dauerte %.2f Sekunden"
 std::string timingText(double seconds, std::string_view separator);
 
-inline constexpr const char* kBusyText = "Rechne....";
-
 }  // namespace varirid

@@ -40,4 +40,22 @@ struct PlanePoint {
 // (divide, multiply, add) as the mouse handler does.
 PlanePoint clickPoint(const ViewRecord& view, int32_t X, int32_t Y, int32_t width, int32_t height);
 
+enum class MouseButton { Left, Right, Middle };
+
+struct Bounds {
+    double Links;
+    double Rechts;
+    double Oben;
+    double Unten;
+};
+
+// The region a mouse press asks for, centred on the pressed point p: the left button
+// halves the width and the height, the right one doubles them, the middle one keeps them.
+// Raises the floating-point errors before the caller stores anything.
+Bounds mouseZoom(const ViewRecord& view, MouseButton button, PlanePoint p);
+
+// Divides the four bounds by `divisor`, about the origin, storing each as soon as it is
+// divided: an error leaves the bounds divided so far.
+void divideBounds(ViewRecord& view, double divisor);
+
 }  // namespace varirid

@@ -2,18 +2,22 @@
 // writes the numbers behind it. See usage() below.
 
 #include <cerrno>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "buffer_platform.h"
+#include "defaults.h"
 #include "error.h"
 #include "image_format.h"
+#include "number_text.h"
 #include "render.h"
 #include "view.h"
 
@@ -21,19 +25,22 @@ namespace {
 
 using namespace varirid;
 
-constexpr const char* kUsage =
+std::string usage() {
+    using namespace defaults;
+    return std::string() +
     "usage: varirid-render [--size WxH] [--bounds L,R,O,U] [--fit] [--depth N] [--param1 X] [--param2 X]\n"
     "                      [--factor N] [--auto-colour] [--julia] [--compute-only]\n"
     "                      [--counts FILE] [--colours FILE] [-o FILE] [--status] [--decimal C]\n"
     "\n"
     "Draws one picture as the window would and writes it, or the numbers behind it.\n"
-    "  --size WxH       picture size in pixels (default 362x240)\n"
+    "  --size WxH       picture size in pixels (default " + std::to_string(kPictureWidth) + "x" +
+        std::to_string(kPictureHeight) + ")\n"
     "  --bounds L,R,O,U Links, Rechts, Oben, Unten as given (default: the base area fitted to the size)\n"
     "  --fit            fit the given bounds to the picture's aspect ratio\n"
-    "  --depth N        iteration depth (default 259)\n"
-    "  --param1 X       factor on the cross term (default 2)\n"
-    "  --param2 X       escape threshold (default 8)\n"
-    "  --factor N       colour scale factor (default 62246)\n"
+    "  --depth N        iteration depth (default " + std::to_string(kTiefe) + ")\n"
+    "  --param1 X       factor on the cross term (default " + generalText(kParam1, ".") + ")\n"
+    "  --param2 X       escape threshold (default " + generalText(kParam2, ".") + ")\n"
+    "  --factor N       colour scale factor (default " + std::to_string(kSkalefaktor) + ")\n"
     "  --auto-colour    colour factor 16777216 div depth\n"
     "  --julia          the Julia set instead of the Mandelbrot-type set\n"
     "  --compute-only   compute every count but write no pixel\n"
@@ -44,14 +51,15 @@ constexpr const char* kUsage =
     "  --status         print the final status text\n"
     "  --decimal C      decimal separator of the status text (default '.')\n"
     "Numbers are in C notation; hexadecimal floats are accepted.\n";
+}
 
 struct BadArgument {
     std::string message;
 };
 
 struct Options {
-    int32_t width = 362;
-    int32_t height = 240;
+    int32_t width = defaults::kPictureWidth;
+    int32_t height = defaults::kPictureHeight;
     std::optional<std::vector<double>> bounds;
     bool fit = false;
     std::optional<int32_t> depth;
@@ -72,7 +80,8 @@ double parseDouble(std::string_view option, const std::string& text) {
     char* end = nullptr;
     errno = 0;
     const double value = std::strtod(text.c_str(), &end);
-    if (text.empty() || end != text.c_str() + text.size() || errno == ERANGE) {
+    // strtod reports ERANGE for subnormal results too; only an overflow is refused.
+    if (text.empty() || end != text.c_str() + text.size() || (errno == ERANGE && std::isinf(value))) {
         throw BadArgument{std::string(option) + ": not a number: '" + text + "'"};
     }
     return value;
@@ -203,9 +212,8 @@ int run(const Options& options) {
     view.Onlycalc = options.computeOnly;
 
     BufferPlatform platform(options.width, options.height);
-    platform.autoColour = options.autoColour;
-    platform.julia = options.julia;
     platform.separator = options.decimal;
+    const PassSwitches switches{options.autoColour, options.julia};
 
     PassNumbers numbers;
     try {
@@ -219,7 +227,7 @@ int run(const Options& options) {
         } else {
             BreiteAnpassen(view, options.width, options.height);
         }
-        Zeichnen(view, platform, view.Links, view.Rechts, view.Oben, view.Unten, numbers);
+        Zeichnen(view, switches, platform, view.Links, view.Rechts, view.Oben, view.Unten, numbers);
     } catch (const Error& error) {
         std::fprintf(stderr, "%s\n", error.what());
         return 1;
@@ -250,7 +258,7 @@ int run(const Options& options) {
 int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--help") == 0) {
-            std::fputs(kUsage, stdout);
+            std::fputs(usage().c_str(), stdout);
             return 0;
         }
     }
@@ -258,8 +266,13 @@ int main(int argc, char** argv) {
     try {
         options = parseArguments(argc, argv);
     } catch (const BadArgument& bad) {
-        std::fprintf(stderr, "varirid-render: %s\n%s", bad.message.c_str(), kUsage);
+        std::fprintf(stderr, "varirid-render: %s\n%s", bad.message.c_str(), usage().c_str());
         return 2;
     }
-    return run(options);
+    try {
+        return run(options);
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "%s (%dx%d)\n", messages::kOutOfMemory, options.width, options.height);
+        return 1;
+    }
 }

@@ -6,6 +6,7 @@
 #include <QTranslator>
 
 #include "dialogs.h"
+#include "messages.h"
 
 #ifdef VARIRID_STYLE
 // Outside the namespace, as the resource's initialiser is a global function.
@@ -27,12 +28,11 @@ void applyBuildStyle(QApplication& app) {
     initStyleResource();
     QFile sheet(QStringLiteral(":/styles/slate_classico.qss"));
     if (!sheet.open(QIODevice::ReadOnly)) {
-        QtDialogs(nullptr).error(QStringLiteral("Der Stil \"Slate Classico\" kann nicht angewendet werden"));
+        QtDialogs(nullptr).error(QString::fromUtf8(messages::kStyleUnavailable));
         return;
     }
     app.setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     app.setStyleSheet(QString::fromUtf8(sheet.readAll()));
-    app.setProperty("varirid.style", QStringLiteral("Slate Classico"));
 #else
     static_cast<void>(app);
 #endif

@@ -1,5 +1,6 @@
 #include "dialogs.h"
 
+#include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFileDialog>
@@ -41,6 +42,11 @@ public:
         setNameFilters({QStringLiteral("Portable Network Graphics (*.png)"),
                         QStringLiteral("JPEG Dateien (*.jpg *.jpeg)"),
                         QStringLiteral("Compuserve GIF (*.gif)")});
+        // The JPEG entry lists both extensions but reads "(*.jpg)" alone. The dialog filters
+        // by the patterns it was given and shows the combo box's text, so only the text changes.
+        if (auto* types = findChild<QComboBox*>(QStringLiteral("fileTypeCombo"))) {
+            types->setItemText(1, QStringLiteral("JPEG Dateien (*.jpg)"));
+        }
     }
 };
 

@@ -2,6 +2,7 @@
 #include <QIcon>
 
 #include "application.h"
+#include "defaults.h"
 #include "dialogs.h"
 #include "mandelbrot_form.h"
 #include "program_icon.h"
@@ -10,7 +11,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     varirid::loadGermanTranslation(app);
     QApplication::setApplicationName(QString::fromUtf8(varirid::kAppTitle));
-    QApplication::setApplicationVersion(QStringLiteral("1.0.0.0"));
+    QApplication::setApplicationVersion(QString::fromUtf8(varirid::defaults::kVersion));
     QApplication::setDesktopFileName(QStringLiteral("org.varirid.Varirid"));
     varirid::applyBuildStyle(app);
     QApplication::setWindowIcon(varirid::programIcon());

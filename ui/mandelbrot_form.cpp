@@ -12,7 +12,7 @@
 #include <QResizeEvent>
 #include <QVBoxLayout>
 
-#include "checked_math.h"
+#include "defaults.h"
 #include "error.h"
 #include "image_format.h"
 #include "number_text.h"
@@ -25,8 +25,6 @@ namespace varirid {
 
 namespace {
 
-constexpr int kPictureWidth = 362;
-constexpr int kPictureHeight = 240;
 constexpr int kStatusHeight = 14;
 
 }  // namespace
@@ -65,9 +63,11 @@ TMandelbrot::TMandelbrot(Dialogs* dialogs, QWidget* parent) : QMainWindow(parent
     setCentralWidget(client);
 
     buildMenu();
-    platform_ = std::make_unique<QtRenderPlatform>(this, Image1, Panel1, AutomatischeFarbauswahl1, JuliaMenge);
+    platform_ = std::make_unique<QtRenderPlatform>(this, Image1, Panel1);
 
-    // Client area 362 x 254 below the menu bar: picture 362 x 240, status line 14.
+    // The client area below the menu bar holds the picture and the status line.
+    using defaults::kPictureHeight;
+    using defaults::kPictureWidth;
     resize(kPictureWidth, kPictureHeight + kStatusHeight + menuBar()->sizeHint().height());
     client->resize(kPictureWidth, kPictureHeight + kStatusHeight);
     layout->activate();
@@ -76,6 +76,10 @@ TMandelbrot::TMandelbrot(Dialogs* dialogs, QWidget* parent) : QMainWindow(parent
 
 TMandelbrot::~TMandelbrot() = default;
 
+// The captions and box texts are the program's own and stay exactly as they are, however
+// odd some look: "Mandelbortparameter 1", the prompt "Neue Abbruchrtiefe?", the title
+// "Parameter1 eingeben" on the boxes for parameter 2 and the colour factor, the prompt
+// "Imaginärer Parameter" on the colour factor's box, and "Bild speichern", which does nothing.
 void TMandelbrot::buildMenu() {
     auto item = [this](QMenu* menu, const char* name, const char* caption, void (TMandelbrot::*handler)()) {
         QAction* action = menu->addAction(QString::fromUtf8(caption));
@@ -125,6 +129,8 @@ QString TMandelbrot::statusText() const { return Panel1->text(); }
 void TMandelbrot::runHandler(const std::function<void()>& handler) {
     try {
         handler();
+    } catch (const std::bad_alloc&) {
+        dialogs_->error(QString::fromUtf8(messages::kOutOfMemory));
     } catch (const std::exception& error) {
         dialogs_->error(QString::fromUtf8(error.what()));
     }
@@ -156,7 +162,9 @@ void TMandelbrot::sizePicture() { Image1->setPictureSize(Image1->devicePixelSize
 
 void TMandelbrot::draw() {
     ++passCount_;
-    Zeichnen(view_, *platform_, view_.Links, view_.Rechts, view_.Oben, view_.Unten);
+    // The check marks are read as the pass starts, as the pass would read them itself.
+    const PassSwitches switches{AutomatischeFarbauswahl1->isChecked(), JuliaMenge->isChecked()};
+    Zeichnen(view_, switches, *platform_, view_.Links, view_.Rechts, view_.Oben, view_.Unten);
 }
 
 std::string TMandelbrot::decimalSeparator() const { return systemDecimalSeparator(); }
@@ -179,44 +187,30 @@ void TMandelbrot::Image1MouseDown(Qt::MouseButton button, int X, int Y) {
     const PlanePoint p = clickPoint(view_, X, Y, image.width(), image.height());
     Panel1->setText(QString::fromStdString(clickText(p.x, p.y, X, Y, decimalSeparator())));
 
-    double divisor;
+    MouseButton which;
     switch (button) {
-        case Qt::LeftButton: divisor = 4.0; break;
-        case Qt::RightButton: divisor = 1.0; break;
-        case Qt::MiddleButton: divisor = 2.0; break;
+        case Qt::LeftButton: which = MouseButton::Left; break;
+        case Qt::RightButton: which = MouseButton::Right; break;
+        case Qt::MiddleButton: which = MouseButton::Middle; break;
         default: return;
     }
-    using namespace checked;
-    double dX = sub(view_.Rechts, view_.Links);
-    double dY = sub(view_.Unten, view_.Oben);
-    if (button != Qt::RightButton) {
-        dX = div(dX, divisor);
-        dY = div(dY, divisor);
-    }
-    const double links = sub(p.x, dX);
-    const double rechts = add(p.x, dX);
-    const double oben = sub(p.y, dY);
-    const double unten = add(p.y, dY);
-    view_.Links = links;
-    view_.Rechts = rechts;
-    view_.Oben = oben;
-    view_.Unten = unten;
+    const Bounds bounds = mouseZoom(view_, which, p);
+    view_.Links = bounds.Links;
+    view_.Rechts = bounds.Rechts;
+    view_.Oben = bounds.Oben;
+    view_.Unten = bounds.Unten;
     draw();
 }
 
-// Scales the region about the origin; each bound is stored as soon as it is divided.
-void TMandelbrot::divideBounds(double divisor) {
-    using checked::div;
-    view_.Links = div(view_.Links, divisor);
-    view_.Rechts = div(view_.Rechts, divisor);
-    view_.Oben = div(view_.Oben, divisor);
-    view_.Unten = div(view_.Unten, divisor);
+void TMandelbrot::ZoomHinein1Click() {
+    divideBounds(view_, 2.0);
     draw();
 }
 
-void TMandelbrot::ZoomHinein1Click() { divideBounds(2.0); }
-
-void TMandelbrot::ZoomHGeraus1Click() { divideBounds(0.5); }
+void TMandelbrot::ZoomHGeraus1Click() {
+    divideBounds(view_, 0.5);
+    draw();
+}
 
 void TMandelbrot::Grundmenge1Click() {
     view_.Onlycalc = false;
@@ -255,6 +249,7 @@ void TMandelbrot::decimalBox(const char* title, const char* prompt, double& fiel
     draw();
 }
 
+// Deliberate texts: see the note above buildMenu.
 void TMandelbrot::Abbruchtiefe1Click() { wholeNumberBox("Tiefe eingeben", "Neue Abbruchrtiefe?", view_.Tiefe); }
 
 void TMandelbrot::Mandelbortparameter11Click() {
@@ -302,8 +297,7 @@ void TMandelbrot::Kopieren1Click() {
     clipboard->setImage(Image1->picture().copy());
     const QMimeData* data = clipboard->mimeData();
     if (!data || !data->hasImage()) {
-        throw Error(std::string("Zwischenablage ") + "(das System hat sie nicht übergeben)" +
-                    " kann nicht geöffnet werden");
+        throw Error(messages::kClipboardRefused);
     }
 }
 

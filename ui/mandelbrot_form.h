@@ -28,7 +28,6 @@ public:
     QString statusText() const;
     PictureArea* pictureArea() const { return Image1; }
     QAction* menuItem(const char* objectName) const;
-    Dialogs& dialogs() { return *dialogs_; }
     // How many render passes the window has started.
     int passCount() const { return passCount_; }
 
@@ -60,7 +59,6 @@ private:
     void buildMenu();
     void sizePicture();
     void draw();
-    void divideBounds(double divisor);
     std::string decimalSeparator() const;
     void wholeNumberBox(const char* title, const char* prompt, int32_t& field);
     void decimalBox(const char* title, const char* prompt, double& field);

@@ -1,20 +1,21 @@
 #include "program_icon.h"
 
 #include "buffer_platform.h"
+#include "defaults.h"
 #include "render.h"
 #include "view.h"
 
 namespace varirid {
 
 QImage programIconImage() {
-    constexpr int kWidth = 128;
-    constexpr int kHeight = 127;
+    constexpr int kWidth = defaults::kIconWidth;
+    constexpr int kHeight = defaults::kIconHeight;
     ViewRecord view;
     setCreationValues(view);
     BreiteAnpassen(view, kWidth, kHeight);
     BufferPlatform platform(kWidth, kHeight);
     platform.clock = [] { return 0.0; };
-    Zeichnen(view, platform, view.Links, view.Rechts, view.Oben, view.Unten);
+    Zeichnen(view, PassSwitches{}, platform, view.Links, view.Rechts, view.Oben, view.Unten);
     QImage image(reinterpret_cast<const uchar*>(platform.pixels().data()), kWidth, kHeight, kWidth * 4,
                  QImage::Format_RGB32);
     return image.convertToFormat(QImage::Format_RGB888);

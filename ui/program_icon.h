@@ -5,7 +5,7 @@
 
 namespace varirid {
 
-// The program's icon, 128 x 127, drawn by the program's own render pass.
+// The program's icon, drawn by the program's own render pass at the size defaults.h gives.
 QImage programIconImage();
 QIcon programIcon();
 

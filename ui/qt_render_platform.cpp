@@ -42,9 +42,8 @@ void fillSystemColours(SystemColours& table) {
 
 std::string systemDecimalSeparator() { return QLocale::system().decimalPoint().toStdString(); }
 
-QtRenderPlatform::QtRenderPlatform(QWidget* window, PictureArea* picture, QLabel* status, QAction* autoColour,
-                                   QAction* julia)
-    : window_(window), picture_(picture), status_(status), autoColour_(autoColour), julia_(julia) {}
+QtRenderPlatform::QtRenderPlatform(QWidget* window, PictureArea* picture, QLabel* status)
+    : window_(window), picture_(picture), status_(status) {}
 
 void QtRenderPlatform::setBusyCursor(bool busy) {
     if (busy == busy_) return;
@@ -66,9 +65,7 @@ int32_t QtRenderPlatform::pictureHeight() { return picture_->picture().height();
 
 int32_t QtRenderPlatform::pictureWidth() { return picture_->picture().width(); }
 
-bool QtRenderPlatform::autoColourChecked() { return autoColour_->isChecked(); }
 
-bool QtRenderPlatform::juliaChecked() { return julia_->isChecked(); }
 
 PixelSurface QtRenderPlatform::lock() {
     QImage& image = picture_->picture();

@@ -13,18 +13,16 @@ namespace varirid {
 class PictureArea;
 
 // The render pass's platform on the window: the picture's own memory, the status line,
-// the application's cursor and the two check items.
+// the application's cursor.
 class QtRenderPlatform : public RenderPlatform {
 public:
-    QtRenderPlatform(QWidget* window, PictureArea* picture, QLabel* status, QAction* autoColour, QAction* julia);
+    QtRenderPlatform(QWidget* window, PictureArea* picture, QLabel* status);
 
     void setBusyCursor(bool busy) override;
     void setStatusText(const std::string& utf8) override;
     void repaintPending() override;
     int32_t pictureHeight() override;
     int32_t pictureWidth() override;
-    bool autoColourChecked() override;
-    bool juliaChecked() override;
     PixelSurface lock() override;
     void unlock() override;
     const SystemColours& systemColours() override;
@@ -35,8 +33,6 @@ private:
     QWidget* window_;
     PictureArea* picture_;
     QLabel* status_;
-    QAction* autoColour_;
-    QAction* julia_;
     bool busy_ = false;
     SystemColours system_{};
 };

@@ -1,5 +1,5 @@
-// The render pass against a plain loop written straight from its description: one
-// iteration call and one pixel write per pixel, running sums for the plane coordinates.
+// The render pass against the plain way of drawing: the scalar reference loop for the
+// counts, then one colour write per pixel.
 
 #include <benchmark/benchmark.h>
 
@@ -32,20 +32,14 @@ void reportSteps(benchmark::State& state, const BenchView& b) {
 
 void PlainLoop(benchmark::State& state) {
     const BenchView b = viewFor(static_cast<int>(state.range(0)));
-    std::vector<Pixel> pixels(static_cast<std::size_t>(b.width) * b.height);
-    const IterationParams p{b.view.Tiefe, b.view.Param1, b.view.Param2};
+    const std::size_t length = static_cast<std::size_t>(b.width) * b.height;
+    std::vector<Pixel> pixels(length);
+    std::vector<int32_t> counts(length);
     for (auto _ : state) {
-        const double dx = (b.view.Rechts - b.view.Links) / b.width;
-        const double dy = (b.view.Oben - b.view.Unten) / b.height;
-        double y = b.view.Unten;
-        for (int32_t i = 0; i < b.height; ++i) {
-            double x = b.view.Links;
-            for (int32_t j = 0; j < b.width; ++j) {
-                pixels[static_cast<std::size_t>(i) * b.width + j] =
-                    shownPixel(colourValue(MandelbrotIteration(p, x, y), b.view.Skalefaktor), defaultSystemColours());
-                x = x + dx;
-            }
-            y = y + dy;
+        const BenchCoordinates at(b);
+        countPixelsScalar(at.job(b), counts.data());
+        for (std::size_t i = 0; i < length; ++i) {
+            pixels[i] = shownPixel(colourValue(counts[i], b.view.Skalefaktor), defaultSystemColours());
         }
         benchmark::DoNotOptimize(pixels.data());
     }
@@ -56,7 +50,7 @@ void RenderPass(benchmark::State& state) {
     BenchView b = viewFor(static_cast<int>(state.range(0)));
     BufferPlatform platform(b.width, b.height);
     for (auto _ : state) {
-        Zeichnen(b.view, platform, b.view.Links, b.view.Rechts, b.view.Oben, b.view.Unten);
+        Zeichnen(b.view, PassSwitches{}, platform, b.view.Links, b.view.Rechts, b.view.Oben, b.view.Unten);
         benchmark::DoNotOptimize(platform.pixels().data());
     }
     reportSteps(state, b);

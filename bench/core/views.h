@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
-#include "iteration.h"
+#include "count_engine.h"
+#include "render.h"
 #include "view.h"
 
 namespace varirid::bench {
@@ -40,23 +42,37 @@ inline BenchView deepBoundary(int32_t width, int32_t height, int32_t tiefe) {
     return {"deep", width, height, view};
 }
 
+// The plane coordinates of a view's columns and rows, as the render pass steps them.
+struct BenchCoordinates {
+    std::vector<double> xs;
+    std::vector<double> ys;
+    explicit BenchCoordinates(const BenchView& b) {
+        runningSums(b.view.Links, (b.view.Rechts - b.view.Links) / b.width, b.width, xs);
+        runningSums(b.view.Unten, (b.view.Oben - b.view.Unten) / b.height, b.height, ys);
+    }
+    CountJob job(const BenchView& b) const {
+        return {{b.view.Tiefe, b.view.Param1, b.view.Param2}, false, xs.data(), ys.data(), b.width, b.height,
+                int64_t{b.width} * b.height};
+    }
+};
+
 // How many iteration steps a whole picture makes with the Mandelbrot-type iteration.
 inline int64_t stepsOfPicture(const BenchView& b) {
-    const IterationParams p{b.view.Tiefe, b.view.Param1, b.view.Param2};
-    const double dx = (b.view.Rechts - b.view.Links) / b.width;
-    const double dy = (b.view.Oben - b.view.Unten) / b.height;
+    const BenchCoordinates at(b);
+    std::vector<int32_t> counts(static_cast<std::size_t>(b.width) * b.height);
+    countPixelsScalar(at.job(b), counts.data());
     int64_t steps = 0;
-    double y = b.view.Unten;
-    for (int32_t i = 0; i < b.height; ++i, y += dy) {
-        double x = b.view.Links;
-        for (int32_t j = 0; j < b.width; ++j, x += dx) {
+    for (int32_t i = 0; i < b.height; ++i) {
+        const double y = at.ys[static_cast<std::size_t>(i)];
+        for (int32_t j = 0; j < b.width; ++j) {
+            const double x = at.xs[static_cast<std::size_t>(j)];
             // An escape at test k took k + 1 tests; 0 means no escape within the depth, or
             // an escape at the first test.
-            const int32_t count = MandelbrotIteration(p, x, y);
+            const int32_t count = counts[static_cast<std::size_t>(i) * b.width + j];
             if (count > 0) {
                 steps += count + 1;
             } else {
-                steps += (x * x + y * y > p.Param2) ? 1 : int64_t{p.Tiefe} + 1;
+                steps += (x * x + y * y > b.view.Param2) ? 1 : int64_t{b.view.Tiefe} + 1;
             }
         }
     }

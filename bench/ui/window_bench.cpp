@@ -38,7 +38,7 @@ void Headless(benchmark::State& state) {
     setCreationValues(view);
     BreiteAnpassen(view, kWidth, kHeight);
     BufferPlatform platform(kWidth, kHeight);
-    for (auto _ : state) Zeichnen(view, platform, view.Links, view.Rechts, view.Oben, view.Unten);
+    for (auto _ : state) Zeichnen(view, PassSwitches{}, platform, view.Links, view.Rechts, view.Oben, view.Unten);
     state.counters["pixels"] = double(kWidth) * kHeight;
 }
 

@@ -11,6 +11,7 @@
 
 #include "buffer_platform.h"
 #include "colour.h"
+#include "count_engine.h"
 #include "error.h"
 #include "iteration.h"
 #include "status_text.h"
@@ -43,14 +44,6 @@ public:
         calls.push_back("width");
         return BufferPlatform::pictureWidth();
     }
-    bool autoColourChecked() override {
-        calls.push_back("auto colour");
-        return autoColour;
-    }
-    bool juliaChecked() override {
-        calls.push_back("julia");
-        return julia;
-    }
     PixelSurface lock() override {
         calls.push_back("lock");
         return BufferPlatform::lock();
@@ -78,26 +71,23 @@ ViewRecord startupView(int32_t w = 362, int32_t h = 240) {
     return view;
 }
 
-void draw(ViewRecord& view, RenderPlatform& platform) {
-    Zeichnen(view, platform, view.Links, view.Rechts, view.Oben, view.Unten);
+void draw(ViewRecord& view, RenderPlatform& platform, PassSwitches switches = {}) {
+    Zeichnen(view, switches, platform, view.Links, view.Rechts, view.Oben, view.Unten);
 }
 
-// The pass written out plainly: per pixel, running sums, direct writes.
+// The picture the plain way: the scalar reference loop's counts, one colour per pixel.
 std::vector<Pixel> referencePicture(const ViewRecord& view, int32_t w, int32_t h, bool julia, int32_t factor) {
-    std::vector<Pixel> pixels(static_cast<std::size_t>(w) * h);
-    const double dx = (view.Rechts - view.Links) / w;
-    const double dy = (view.Oben - view.Unten) / h;
-    const IterationParams p{view.Tiefe, view.Param1, view.Param2};
-    double y = view.Unten;
-    for (int32_t i = 0; i < h; ++i) {
-        double x = view.Links;
-        for (int32_t j = 0; j < w; ++j) {
-            const int32_t count = julia ? JuliaIteration(p, x, y) : MandelbrotIteration(p, x, y);
-            pixels[static_cast<std::size_t>(i) * w + j] =
-                shownPixel(colourValue(count, factor), defaultSystemColours());
-            x = x + dx;
-        }
-        y = y + dy;
+    std::vector<double> xs;
+    std::vector<double> ys;
+    runningSums(view.Links, (view.Rechts - view.Links) / w, w, xs);
+    runningSums(view.Unten, (view.Oben - view.Unten) / h, h, ys);
+    std::vector<int32_t> counts(static_cast<std::size_t>(w) * h);
+    const CountJob job{{view.Tiefe, view.Param1, view.Param2}, julia, xs.data(), ys.data(), w, h,
+                       int64_t{w} * h};
+    EXPECT_EQ(countPixelsScalar(job, counts.data()), job.limit);
+    std::vector<Pixel> pixels(counts.size());
+    for (std::size_t i = 0; i < counts.size(); ++i) {
+        pixels[i] = shownPixel(colourValue(counts[i], factor), defaultSystemColours());
     }
     return pixels;
 }
@@ -108,7 +98,7 @@ TEST(RenderPass, StepsInOrder) {
     ViewRecord view = startupView(4, 3);
     draw(view, platform);
     const std::vector<std::string> expected = {
-        "cursor busy", "status Rechne....", "repaint", "height", "width", "auto colour", "julia", "lock", "now",
+        "cursor busy", "status Rechne....", "repaint", "height", "width", "lock", "now",
         "now", "unlock", "status " + platform.statusText(), "cursor default"};
     EXPECT_EQ(platform.calls, expected);
     EXPECT_FALSE(platform.locked());
@@ -134,7 +124,7 @@ TEST(RenderPass, TakesTheBoundsFromItsArgumentsAndPrintsUntenBeforeOben) {
     platform.clock = steppingClock();
     ViewRecord view = startupView(8, 8);
     const ViewRecord before = view;
-    Zeichnen(view, platform, 1.0, -1.0, -2.0, 2.0);
+    Zeichnen(view, {}, platform, 1.0, -1.0, -2.0, 2.0);
     EXPECT_EQ(platform.statusText(), "1.000000 - -1.000000 / 2.000000 - -2.000000, Zeit für Zeichnen 0.50");
     EXPECT_EQ(view.Links, before.Links);
     EXPECT_EQ(view.Rechts, before.Rechts);
@@ -163,13 +153,11 @@ TEST(RenderPass, PicturesMatchThePlainLoop) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         BufferPlatform platform(c.w, c.h);
-        platform.julia = c.julia;
-        platform.autoColour = c.autoColour;
         ViewRecord view = startupView(c.w, c.h);
         view.Tiefe = c.tiefe;
         view.Skalefaktor = c.skalefaktor;
         view.Param1 = c.param1;
-        draw(view, platform);
+        draw(view, platform, {c.autoColour, c.julia});
         const int32_t factor = c.autoColour ? 16777216 / c.tiefe : c.skalefaktor;
         EXPECT_EQ(platform.pixels(), referencePicture(view, c.w, c.h, c.julia, factor));
     }
@@ -226,19 +214,18 @@ TEST(RenderPass, ErrorsBeforeTheLoopLeaveEverythingButTheCursor) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         RecordingPlatform platform(c.w, c.h);
-        platform.autoColour = c.autoColour;
         platform.clock = steppingClock();
         ViewRecord view = startupView();
         view.Tiefe = c.tiefe;
         view.Dauer = 3.25;
         try {
-            Zeichnen(view, platform, c.links, c.rechts, -1.2, 1.2);
+            Zeichnen(view, {c.autoColour, false}, platform, c.links, c.rechts, -1.2, 1.2);
             ADD_FAILURE() << "no error";
         } catch (const Error& e) {
             EXPECT_STREQ(e.what(), c.message);
         }
         EXPECT_EQ(view.Dauer, 3.25);
-        EXPECT_EQ(platform.statusText(), kBusyText);
+        EXPECT_EQ(platform.statusText(), messages::kBusy);
         EXPECT_FALSE(platform.busy());
         EXPECT_FALSE(platform.locked());
         EXPECT_EQ(std::count(platform.calls.begin(), platform.calls.end(), "lock"), 0);
@@ -252,11 +239,10 @@ TEST(RenderPass, OverflowInsideTheLoopEndsThePassAtThatPixel) {
     for (const bool julia : {false, true}) {
         SCOPED_TRACE(julia ? "julia" : "mandelbrot");
         RecordingPlatform platform(5, 4);
-        platform.julia = julia;
         platform.clock = steppingClock();
         ViewRecord view = startupView(5, 4);
         try {
-            Zeichnen(view, platform, 0.0, 1.0, 2e155, 0.0);
+            Zeichnen(view, {false, julia}, platform, 0.0, 1.0, 2e155, 0.0);
             ADD_FAILURE() << "no error";
         } catch (const Error& e) {
             EXPECT_STREQ(e.what(), messages::kFloatOverflow);
@@ -265,7 +251,7 @@ TEST(RenderPass, OverflowInsideTheLoopEndsThePassAtThatPixel) {
         for (int p = 0; p < 5; ++p) EXPECT_NE(pixels[p], 0xFFFFFFFFu) << "pixel " << p << " was written";
         for (int p = 5; p < 20; ++p) EXPECT_EQ(pixels[p], 0xFFFFFFFFu) << "pixel " << p << " stays white";
         EXPECT_EQ(view.Dauer, kStartDay);
-        EXPECT_EQ(platform.statusText(), kBusyText);
+        EXPECT_EQ(platform.statusText(), messages::kBusy);
         EXPECT_FALSE(platform.busy());
         EXPECT_FALSE(platform.locked());
     }
@@ -277,22 +263,55 @@ TEST(RenderPass, OverflowMidRowKeepsTheEarlierPixelsOfTheRow) {
     BufferPlatform platform(4, 2);
     ViewRecord view = startupView(4, 2);
     PassNumbers numbers;
-    EXPECT_THROW(Zeichnen(view, platform, 0.0, 1.6e154, 2.4e154, 0.0, numbers), Error);
+    EXPECT_THROW(Zeichnen(view, {}, platform, 0.0, 1.6e154, 2.4e154, 0.0, numbers), Error);
     EXPECT_EQ(numbers.done, 4 + 2);
     const auto& pixels = platform.pixels();
     for (int p = 0; p < 6; ++p) EXPECT_NE(pixels[p], 0xFFFFFFFFu) << "pixel " << p;
     for (int p = 6; p < 8; ++p) EXPECT_EQ(pixels[p], 0xFFFFFFFFu) << "pixel " << p;
 }
 
+TEST(RenderPass, TheStepsAfterTheLastColumnAndRowCanOverflow) {
+    // Three steps of a third of the largest double overflow on the third: the pass takes
+    // it after the last pixel, draws every pixel and then reports the overflow.
+    constexpr double kLargest = 0x1.fffffffffffffp+1023;
+    struct Case {
+        const char* what;
+        int32_t w, h;
+        double links, rechts, oben, unten;
+    };
+    const Case cases[] = {
+        {"after the last row", 2, 3, 0.0, 1.0, kLargest, 0.0},
+        {"after the last column of the only row", 3, 1, 0.0, kLargest, 1.0, 0.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        BufferPlatform platform(c.w, c.h);
+        platform.clock = steppingClock();
+        ViewRecord view = startupView(c.w, c.h);
+        view.Tiefe = -1;  // no escape test, so no pixel can overflow by itself
+        PassNumbers numbers;
+        try {
+            Zeichnen(view, {}, platform, c.links, c.rechts, c.oben, c.unten, numbers);
+            ADD_FAILURE() << "no error";
+        } catch (const Error& e) {
+            EXPECT_STREQ(e.what(), messages::kFloatOverflow);
+        }
+        EXPECT_EQ(numbers.done, int64_t{c.w} * c.h);
+        EXPECT_EQ(std::count(platform.pixels().begin(), platform.pixels().end(), 0xFF000000u), c.w * c.h);
+        EXPECT_EQ(platform.statusText(), messages::kBusy);
+        EXPECT_EQ(view.Dauer, kStartDay);
+    }
+}
+
 TEST(RenderPass, ALaterPassRunsAfterAFailedOne) {
     BufferPlatform platform(6, 4);
-    platform.autoColour = true;
+    const PassSwitches autoColour{true, false};
     ViewRecord view = startupView(6, 4);
     view.Tiefe = 0;
-    EXPECT_THROW(draw(view, platform), Error);
-    EXPECT_THROW(draw(view, platform), Error);
+    EXPECT_THROW(draw(view, platform, autoColour), Error);
+    EXPECT_THROW(draw(view, platform, autoColour), Error);
     view.Tiefe = 259;
-    draw(view, platform);
+    draw(view, platform, autoColour);
     EXPECT_EQ(platform.pixels(), referencePicture(view, 6, 4, false, 64776));
 }
 
@@ -306,12 +325,11 @@ TEST(RenderPass, NumbersAndColourFactor) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.tiefe);
         BufferPlatform platform(3, 2);
-        platform.autoColour = c.autoColour;
         ViewRecord view = startupView(3, 2);
         view.Tiefe = c.tiefe;
         view.Skalefaktor = c.skalefaktor;
         PassNumbers numbers;
-        Zeichnen(view, platform, view.Links, view.Rechts, view.Oben, view.Unten, numbers);
+        Zeichnen(view, {c.autoColour, false}, platform, view.Links, view.Rechts, view.Oben, view.Unten, numbers);
         EXPECT_EQ(numbers.factor, c.factor);
         EXPECT_EQ(numbers.done, 6);
     }

@@ -138,5 +138,74 @@ TEST(View, ClickMappingInTheDefaultWindow) {
     }
 }
 
+TEST(View, MouseZoomInTheDefaultWindow) {
+    ViewRecord view = created();
+    BreiteAnpassen(view, 362, 240);
+    struct Case {
+        const char* what;
+        MouseButton button;
+        int32_t X, Y;
+        double links, rechts, oben, unten;
+    };
+    const Case cases[] = {
+        {"left centre", MouseButton::Left, 181, 120, 1.655, -0.15500000000000003, -0.6, 0.6},
+        {"right centre", MouseButton::Right, 181, 120, 4.37, -2.87, -2.4, 2.4},
+        {"middle centre", MouseButton::Middle, 181, 120, 2.56, -1.06, -1.2, 1.2},
+        {"left corner", MouseButton::Left, 0, 0, 3.465, 1.655, 0.6, 1.7999999999999998},
+        {"middle corner", MouseButton::Middle, 0, 0, 4.37, 0.75, 0.0, 2.4},
+        {"left far corner", MouseButton::Left, 361, 239, -0.1449999999999998, -1.9549999999999998, -1.79,
+         -0.5900000000000002},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Bounds b = mouseZoom(view, c.button, clickPoint(view, c.X, c.Y, 362, 240));
+        EXPECT_EQ(b.Links, c.links);
+        EXPECT_EQ(b.Rechts, c.rechts);
+        EXPECT_EQ(b.Oben, c.oben);
+        EXPECT_EQ(b.Unten, c.unten);
+    }
+}
+
+TEST(View, MouseZoomRaisesBeforeAnythingIsStored) {
+    // Zooming out of a region wider than half the range of doubles overflows x + dX.
+    ViewRecord view = created();
+    view.Links = -1e308;
+    view.Rechts = 1e307;
+    const ViewRecord before = view;
+    try {
+        mouseZoom(view, MouseButton::Right, {1e308, 0.0});
+        ADD_FAILURE() << "no error";
+    } catch (const Error& e) {
+        EXPECT_STREQ(e.what(), messages::kFloatOverflow);
+    }
+    EXPECT_EQ(view.Links, before.Links);
+    EXPECT_EQ(view.Rechts, before.Rechts);
+}
+
+TEST(View, MenuZoomsDivideAboutTheOriginAndUndoEachOther) {
+    ViewRecord view = created();
+    BreiteAnpassen(view, 362, 240);
+    const ViewRecord start = view;
+    divideBounds(view, 2.0);
+    EXPECT_EQ(view.Links, 1.28);
+    EXPECT_EQ(view.Rechts, -0.53);
+    EXPECT_EQ(view.Oben, -0.6);
+    EXPECT_EQ(view.Unten, 0.6);
+    divideBounds(view, 0.5);
+    EXPECT_EQ(view.Links, start.Links);
+    EXPECT_EQ(view.Rechts, start.Rechts);
+    EXPECT_EQ(view.Oben, start.Oben);
+    EXPECT_EQ(view.Unten, start.Unten);
+
+    // Each bound is stored as soon as it is divided: an overflow in Oben keeps the new
+    // Links and Rechts.
+    view.Oben = -1e308;
+    EXPECT_THROW(divideBounds(view, 0.5), Error);
+    EXPECT_EQ(view.Links, 2 * start.Links);
+    EXPECT_EQ(view.Rechts, 2 * start.Rechts);
+    EXPECT_EQ(view.Oben, -1e308);
+    EXPECT_EQ(view.Unten, start.Unten);
+}
+
 }  // namespace
 }  // namespace varirid

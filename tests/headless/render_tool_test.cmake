@@ -77,9 +77,26 @@ render(1 --size 0x10 --counts "${WORK}/fail.bin")
 expect_match("empty picture" "^Gleitkommadivision durch Null\n$" "${err}")
 render(1 --bounds 0,1,2e155,0 --size 5x4 --counts "${WORK}/fail.bin")
 expect_match("overflow" "^Gleitkommaüberlauf\n$" "${err}")
+# The steps after the last row and after the last column of a one-row picture belong to
+# the pass: their overflow fails it although every pixel was computed.
+render(1 --size 2x3 --bounds 0,1,0x1.fffffffffffffp+1023,0 --depth -1 --status --counts "${WORK}/fail.bin")
+expect_match("overflow after the last row" "^Gleitkommaüberlauf\n$" "${err}")
+render(1 --size 3x1 --bounds 0,0x1.fffffffffffffp+1023,1,0 --depth -1 --status --counts "${WORK}/fail.bin")
+expect_match("overflow after the last column" "^Gleitkommaüberlauf\n$" "${err}")
 if(EXISTS "${WORK}/fail.bin")
   message(FATAL_ERROR "a failed pass left a file")
 endif()
+
+# Subnormal numbers are numbers; only what overflows to infinity is refused.
+render(0 --size 3x2 --bounds 1e-310,1,-1,4.9e-324 --status)
+expect_match("subnormal bounds" "^0\\.000000 - 1\\.000000 / 0\\.000000 - -1\\.000000, " "${out}")
+render(2 --bounds 1e309,1,-1,1)
+expect_match("overflowing bound" "^varirid-render: --bounds: not a number" "${err}")
+
+# A picture too large for memory (or, in the 32-bit build, for the address space) ends
+# with one line and exit 1, never an abort.
+render(1 --size 100000x100000 --compute-only)
+expect_match("huge picture" "^Für ein so großes Bild reicht der Arbeitsspeicher nicht \\(100000x100000\\)\n$" "${err}")
 
 # A file that cannot be created.
 render(1 --counts "${WORK}/no/such/folder/c.bin")

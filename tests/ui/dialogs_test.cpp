@@ -3,8 +3,10 @@
 
 #include <functional>
 
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -106,10 +108,16 @@ private slots:
         QTemporaryDir dir;
         QtDialogs dialogs(nullptr);
         QString title;
-        QStringList filters;
+        QStringList types;
+        QStringList jpegPatterns;
         whenOpen<QFileDialog>([&](QFileDialog* save) {
             title = save->windowTitle();
-            filters = save->nameFilters();
+            auto* combo = save->findChild<QComboBox*>("fileTypeCombo");
+            for (int i = 0; combo && i < combo->count(); ++i) types << combo->itemText(i);
+            // The JPEG entry reads "(*.jpg)" but lists .jpeg files too.
+            save->selectNameFilter("JPEG Dateien (*.jpg)");
+            if (auto* files = save->findChild<QFileSystemModel*>()) jpegPatterns = files->nameFilters();
+            save->selectNameFilter("Portable Network Graphics (*.png)");
             save->setDirectory(dir.path());
             QTest::keyClicks(save->findChild<QLineEdit*>("fileNameEdit"), "bild");
             QTest::keyClick(save, Qt::Key_Return);
@@ -117,8 +125,9 @@ private slots:
         const auto first = dialogs.saveFileName();
         QCOMPARE(first, std::optional<QString>(dir.path() + "/bild.png"));
         QCOMPARE(title, QString("Variridbild als PNG speichern"));
-        QCOMPARE(filters, (QStringList{"Portable Network Graphics (*.png)", "JPEG Dateien (*.jpg *.jpeg)",
-                                       "Compuserve GIF (*.gif)"}));
+        QCOMPARE(types, (QStringList{"Portable Network Graphics (*.png)", "JPEG Dateien (*.jpg)",
+                                     "Compuserve GIF (*.gif)"}));
+        QCOMPARE(jpegPatterns, (QStringList{"*.jpg", "*.jpeg"}));
 
         // The file exists now: the dialog opens with the last name and asks before replacing it.
         QFile file(*first);

@@ -57,9 +57,7 @@ public:
 QImage headlessPicture(const ViewRecord& view, int w, int h, bool julia = false, bool autoColour = false) {
     ViewRecord copy = view;
     BufferPlatform platform(w, h);
-    platform.julia = julia;
-    platform.autoColour = autoColour;
-    Zeichnen(copy, platform, copy.Links, copy.Rechts, copy.Oben, copy.Unten);
+    Zeichnen(copy, PassSwitches{autoColour, julia}, platform, copy.Links, copy.Rechts, copy.Oben, copy.Unten);
     return QImage(reinterpret_cast<const uchar*>(platform.pixels().data()), w, h, w * 4, QImage::Format_RGB32)
         .copy();
 }
@@ -360,22 +358,35 @@ private slots:
 
     void resizingFitsAndKeepsOldPixels() {
         showForm();
+        // With auto colours at depth 0 every pass fails before it draws, so the picture shows
+        // what the resize itself leaves: the old pixels at the top-left, new ones white.
+        form->menuItem("AutomatischeFarbauswahl1")->trigger();
+        dialogs->answers.push_back("0");
+        form->menuItem("Abbruchtiefe1")->trigger();
         const QImage before = form->picture().copy();
         form->resize(form->width() + 362, form->height());
         QTRY_COMPARE(form->picture().width(), 724);
+        QCOMPARE(dialogs->errors, QStringList({"Division durch Null.", "Division durch Null."}));
         EXPECT_SAME_DOUBLE(form->view().Links, 4.37);
         EXPECT_SAME_DOUBLE(form->view().Rechts, -2.87);
+        QVERIFY(samePixels(form->picture().copy(0, 0, 362, 240), before));
+        QImage white(362, 240, QImage::Format_RGB32);
+        white.fill(Qt::white);
+        QVERIFY(samePixels(form->picture().copy(362, 0, 362, 240), white));
+
+        form->menuItem("AutomatischeFarbauswahl1")->trigger();
+        dialogs->answers.push_back("259");
+        form->menuItem("Abbruchtiefe1")->trigger();
         QVERIFY(samePixels(form->picture(), headlessPicture(form->view(), 724, 240)));
 
         // No pixels: nothing is drawn and no error box; the next size draws again.
         const int menu = form->height() - form->centralWidget()->height();
         form->resize(form->width(), menu + 14);
         QTRY_COMPARE(form->picture().height(), 0);
-        QVERIFY(dialogs->errors.isEmpty());
+        QCOMPARE(dialogs->errors.size(), 2);  // the two above
         form->resize(form->width(), menu + 14 + 100);
         QTRY_COMPARE(form->picture().height(), 100);
         QVERIFY(samePixels(form->picture(), headlessPicture(form->view(), 724, 100)));
-        Q_UNUSED(before);
     }
 
     void copyPutsTheWholePictureOnTheClipboard() {

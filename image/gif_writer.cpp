@@ -85,14 +85,14 @@ private:
 
 [[noreturn]] void raise(const Output& output, int gifError) {
     if (output.failure) std::rethrow_exception(output.failure);
-    throw Error(std::string("Die GIF-Datei kann nicht geschrieben werden: ") + GifErrorString(gifError));
+    throw Error(messages::gifFailed(GifErrorString(gifError)));
 }
 
 }  // namespace
 
 void writeGif(const PictureView& picture, const std::string& path) {
     requirePixels(picture);
-    if (picture.width > kMaxSide || picture.height > kMaxSide) throw Error("Das Bild ist für eine GIF-Datei zu groß.");
+    if (picture.width > kMaxSide || picture.height > kMaxSide) throw Error(messages::kTooLargeForGif);
 
     const std::vector<Pixel> palette = octreePalette(picture);
     const ColourTable table(palette);

@@ -17,7 +17,7 @@ void put16(unsigned char*& out, uint32_t value) {
     *out++ = static_cast<unsigned char>(value >> 8);
 }
 
-void put32(unsigned char*& out, uint32_t value) {
+void putLittle32(unsigned char*& out, uint32_t value) {
     put16(out, value & 0xFFFFu);
     put16(out, value >> 16);
 }
@@ -28,26 +28,26 @@ void writeBmp(const PictureView& picture, const std::string& path) {
     requirePixels(picture);
     const uint64_t imageSize = uint64_t{4} * static_cast<uint64_t>(picture.width) * static_cast<uint64_t>(picture.height);
     const uint64_t fileSize = kFileHeaderSize + kInfoHeaderSize + imageSize;
-    if (fileSize > UINT32_MAX) throw Error("Das Bild ist für eine BMP-Datei zu groß.");
+    if (fileSize > UINT32_MAX) throw Error(messages::kTooLargeForBmp);
 
     unsigned char header[kFileHeaderSize + kInfoHeaderSize];
     unsigned char* out = header;
     *out++ = 'B';
     *out++ = 'M';
-    put32(out, static_cast<uint32_t>(fileSize));
-    put32(out, 0);  // reserved
-    put32(out, kFileHeaderSize + kInfoHeaderSize);
-    put32(out, kInfoHeaderSize);
-    put32(out, static_cast<uint32_t>(picture.width));
-    put32(out, static_cast<uint32_t>(picture.height));  // positive: bottom-up
+    putLittle32(out, static_cast<uint32_t>(fileSize));
+    putLittle32(out, 0);  // reserved
+    putLittle32(out, kFileHeaderSize + kInfoHeaderSize);
+    putLittle32(out, kInfoHeaderSize);
+    putLittle32(out, static_cast<uint32_t>(picture.width));
+    putLittle32(out, static_cast<uint32_t>(picture.height));  // positive: bottom-up
     put16(out, 1);                                      // planes
     put16(out, 32);                                     // bits per pixel
-    put32(out, 0);                                      // BI_RGB
-    put32(out, static_cast<uint32_t>(imageSize));
-    put32(out, 0);  // horizontal resolution: not known
-    put32(out, 0);  // vertical resolution: not known
-    put32(out, 0);  // colours used: no table
-    put32(out, 0);  // important colours: all
+    putLittle32(out, 0);                                      // BI_RGB
+    putLittle32(out, static_cast<uint32_t>(imageSize));
+    putLittle32(out, 0);  // horizontal resolution: not known
+    putLittle32(out, 0);  // vertical resolution: not known
+    putLittle32(out, 0);  // colours used: no table
+    putLittle32(out, 0);  // important colours: all
 
     SafeFile file(path);
     file.write(header, sizeof header);

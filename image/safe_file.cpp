@@ -108,11 +108,11 @@ void SafeFile::writeAll(const unsigned char* data, std::size_t size) {
 }
 
 void SafeFile::failCreate(int error) const {
-    throw Error("Datei \"" + fullPath_ + "\" kann nicht erstellt werden. " + std::strerror(error));
+    throw Error(messages::cannotCreateFile(fullPath_, std::strerror(error)));
 }
 
 void SafeFile::failWrite(int error) const {
-    throw Error("Datei \"" + fullPath_ + "\" kann nicht geschrieben werden. " + std::strerror(error));
+    throw Error(messages::cannotWriteFile(fullPath_, std::strerror(error)));
 }
 
 }  // namespace varirid

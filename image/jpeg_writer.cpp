@@ -134,7 +134,7 @@ void writeJpeg(const PictureView& picture, const std::string& path) {
     jpeg_destroy_compress(&job->cinfo);
     if (!done) {
         if (job->writeFailure) std::rethrow_exception(job->writeFailure);
-        throw Error(std::string("Die JPEG-Datei kann nicht geschrieben werden: ") + job->message);
+        throw Error(messages::jpegFailed(job->message));
     }
     file.commit();
 }

@@ -16,7 +16,7 @@ namespace {
 constexpr int kCompressionLevel = 7;
 constexpr std::size_t kIdatSize = 65535;
 
-void put32(unsigned char* out, uint32_t value) {
+void putBig32(unsigned char* out, uint32_t value) {
     out[0] = static_cast<unsigned char>(value >> 24);
     out[1] = static_cast<unsigned char>(value >> 16);
     out[2] = static_cast<unsigned char>(value >> 8);
@@ -25,7 +25,7 @@ void put32(unsigned char* out, uint32_t value) {
 
 void writeChunk(SafeFile& file, const char* type, const unsigned char* data, std::size_t size) {
     unsigned char head[8];
-    put32(head, static_cast<uint32_t>(size));
+    putBig32(head, static_cast<uint32_t>(size));
     std::memcpy(head + 4, type, 4);
     uLong crc = crc32(0L, head + 4, 4);
     file.write(head, sizeof head);
@@ -34,7 +34,7 @@ void writeChunk(SafeFile& file, const char* type, const unsigned char* data, std
         file.write(data, size);
     }
     unsigned char tail[4];
-    put32(tail, static_cast<uint32_t>(crc));
+    putBig32(tail, static_cast<uint32_t>(crc));
     file.write(tail, sizeof tail);
 }
 
@@ -75,8 +75,8 @@ void writePng(const PictureView& picture, const std::string& path) {
     static constexpr unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     file.write(kSignature, sizeof kSignature);
     unsigned char ihdr[13];
-    put32(ihdr, static_cast<uint32_t>(picture.width));
-    put32(ihdr + 4, static_cast<uint32_t>(picture.height));
+    putBig32(ihdr, static_cast<uint32_t>(picture.width));
+    putBig32(ihdr + 4, static_cast<uint32_t>(picture.height));
     ihdr[8] = 8;   // bits per sample
     ihdr[9] = 2;   // truecolour
     ihdr[10] = 0;  // deflate

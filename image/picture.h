@@ -18,10 +18,6 @@ struct PictureView {
     const Pixel* row(int32_t y) const { return pixels + y * stride; }
 };
 
-namespace messages {
-inline constexpr const char* kEmptyPicture = "Ein leeres Bild kann nicht gespeichert werden.";
-}  // namespace messages
-
 // Every writer refuses a picture without pixels before it creates a file.
 inline void requirePixels(const PictureView& picture) {
     if (picture.width <= 0 || picture.height <= 0 || picture.pixels == nullptr) {

@@ -40,7 +40,7 @@ const std::vector<Pixel>& picture(int64_t which) {
         }
         BreiteAnpassen(view, kWidth, kHeight);
         BufferPlatform platform(kWidth, kHeight);
-        Zeichnen(view, platform, view.Links, view.Rechts, view.Oben, view.Unten);
+        Zeichnen(view, PassSwitches{}, platform, view.Links, view.Rechts, view.Oben, view.Unten);
         pixels = platform.pixels();
     }
     return pixels;

@@ -156,7 +156,7 @@ TEST_P(WritePicture, EmptyPictureIsRefusedAndNothingWritten) {
             writePicture(format().format, PictureView{&pixel, width, height, width}, path);
             ADD_FAILURE() << "no error for " << width << "x" << height;
         } catch (const Error& error) {
-            EXPECT_STREQ(error.what(), "Ein leeres Bild kann nicht gespeichert werden.");
+            EXPECT_STREQ(error.what(), messages::kEmptyPicture);
         }
     }
     EXPECT_TRUE(folder.names().empty());
@@ -175,10 +175,10 @@ TEST(WritePictureLimits, SizesTheFormatCannotHoldAreRefused) {
         std::string message;  // the start of it: libjpeg adds its own words
     };
     const std::vector<Case> cases = {
-        {ImageFormat::Gif, {row.data(), 65536, 1, 0}, "Das Bild ist für eine GIF-Datei zu groß."},
-        {ImageFormat::Gif, {row.data(), 1, 65536, 0}, "Das Bild ist für eine GIF-Datei zu groß."},
-        {ImageFormat::Bmp, {row.data(), 65536, 16384, 0}, "Das Bild ist für eine BMP-Datei zu groß."},
-        {ImageFormat::Jpeg, {row.data(), 65501, 1, 0}, "Die JPEG-Datei kann nicht geschrieben werden: "},
+        {ImageFormat::Gif, {row.data(), 65536, 1, 0}, messages::kTooLargeForGif},
+        {ImageFormat::Gif, {row.data(), 1, 65536, 0}, messages::kTooLargeForGif},
+        {ImageFormat::Bmp, {row.data(), 65536, 16384, 0}, messages::kTooLargeForBmp},
+        {ImageFormat::Jpeg, {row.data(), 65501, 1, 0}, messages::jpegFailed("")},
     };
     TempFolder folder;
     for (const Case& c : cases) {

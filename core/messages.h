@@ -1,0 +1,50 @@
+#pragma once
+
+// Every message the program shows, in German, in one place. One rule for punctuation: a
+// message is kept without a closing period; the error box adds it, the command line prints
+// the message as it is. Menu captions and box titles belong to the window, not here.
+
+#include <string>
+#include <string_view>
+
+namespace varirid::messages {
+
+// The errors a trapping floating-point unit and an integer division would raise.
+inline constexpr const char* kFloatDivideByZero = "Gleitkommadivision durch Null";
+inline constexpr const char* kFloatInvalid = "Ungültige Gleitkommaoperation";
+inline constexpr const char* kFloatOverflow = "Gleitkommaüberlauf";
+inline constexpr const char* kIntDivideByZero = "Division durch Null";
+
+inline constexpr const char* kOutOfMemory = "Für ein so großes Bild reicht der Arbeitsspeicher nicht";
+
+// The status line while a pass runs; the result text is built in status_text.h.
+inline constexpr const char* kBusy = "Rechne....";
+
+// Saving and copying the picture.
+inline constexpr const char* kEmptyPicture = "Ein leeres Bild kann nicht gespeichert werden";
+inline constexpr const char* kTooLargeForBmp = "Das Bild ist für eine BMP-Datei zu groß";
+inline constexpr const char* kTooLargeForGif = "Das Bild ist für eine GIF-Datei zu groß";
+inline constexpr const char* kClipboardRefused =
+    "Zwischenablage (das System hat sie nicht übergeben) kann nicht geöffnet werden";
+
+inline std::string cannotCreateFile(std::string_view path, std::string_view reason) {
+    return "Datei \"" + std::string(path) + "\" kann nicht erstellt werden. " + std::string(reason);
+}
+
+inline std::string cannotWriteFile(std::string_view path, std::string_view reason) {
+    return "Datei \"" + std::string(path) + "\" kann nicht geschrieben werden. " + std::string(reason);
+}
+
+// `detail` is the encoder library's own message.
+inline std::string jpegFailed(std::string_view detail) {
+    return "Die JPEG-Datei kann nicht geschrieben werden: " + std::string(detail);
+}
+
+inline std::string gifFailed(std::string_view detail) {
+    return "Die GIF-Datei kann nicht geschrieben werden: " + std::string(detail);
+}
+
+// The 32-bit build's look.
+inline constexpr const char* kStyleUnavailable = "Der Stil \"Slate Classico\" kann nicht angewendet werden";
+
+}  // namespace varirid::messages
