@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QEvent>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -21,6 +22,7 @@
 #include <QScreen>
 #include <QSplitter>
 #include <QStyle>
+#include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -55,6 +57,32 @@ constexpr PictureType kPictureTypes[] = {
     {"Compuserve GIF (*.gif)", "Compuserve GIF (*.gif)", "gif"},
 };
 
+// The boxes carry a title and a close button only: they have a fixed size, and minimising a modal
+// box hides the whole program with it.
+constexpr Qt::WindowFlags kBoxFlags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                                      Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint;
+
+// Some window managers (openbox) offer "minimise" on every window whatever its hints say. A modal
+// box that is minimised takes the program with it, so the box shows itself again at once.
+class StayRestored : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* box = qobject_cast<QWidget*>(watched);
+        if (box && event->type() == QEvent::WindowStateChange && box->isMinimized()) {
+            QTimer::singleShot(0, box, [box] {
+                box->setWindowState(box->windowState() & ~Qt::WindowMinimized);
+                box->activateWindow();
+            });
+        }
+        return false;
+    }
+};
+
+void keepRestored(QWidget& box) { box.installEventFilter(new StayRestored(&box)); }
+
 }  // namespace
 
 // The save dialog lives as long as the window, so it keeps the last name and file type.
@@ -65,6 +93,7 @@ public:
         setAcceptMode(QFileDialog::AcceptSave);
         setFileMode(QFileDialog::AnyFile);
         setOption(QFileDialog::DontUseNativeDialog);
+        keepRestored(*this);
         setDefaultSuffix(QString::fromUtf8(kPictureTypes[0].suffix));
         QStringList filters;
         for (const PictureType& type : kPictureTypes) filters << QString::fromUtf8(type.filter);
@@ -136,8 +165,8 @@ QtDialogs::QtDialogs(QWidget* parent) : parent_(parent) {}
 QtDialogs::~QtDialogs() = default;
 
 std::optional<QString> QtDialogs::inputQuery(const QString& title, const QString& prompt, const QString& initial) {
-    QDialog dialog(parent_, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                                Qt::WindowCloseButtonHint);
+    QDialog dialog(parent_, kBoxFlags);
+    keepRestored(dialog);
     dialog.setWindowTitle(title);
     dialog.setModal(true);
 
@@ -168,13 +197,15 @@ std::optional<QString> QtDialogs::inputQuery(const QString& title, const QString
 }
 
 void QtDialogs::message(const QString& text) {
-    QMessageBox box(QMessageBox::NoIcon, QString::fromUtf8(kAppTitle), text, QMessageBox::Ok, parent_);
+    QMessageBox box(QMessageBox::NoIcon, QString::fromUtf8(kAppTitle), text, QMessageBox::Ok, parent_, kBoxFlags);
+    keepRestored(box);
     box.exec();
 }
 
 void QtDialogs::error(const QString& text) {
     QMessageBox box(QMessageBox::Critical, QString::fromUtf8(kAppTitle), errorBoxText(text), QMessageBox::Ok,
-                    parent_);
+                    parent_, kBoxFlags);
+    keepRestored(box);
     box.exec();
 }
 

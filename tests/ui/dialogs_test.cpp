@@ -111,6 +111,39 @@ private slots:
         QCOMPARE(text, QString("Division durch Null."));
     }
 
+    // Under a window manager the boxes show a title and a close button only, and a box that is
+    // minimised all the same (openbox offers it on every window) comes straight back.
+    void boxesCanBeClosedButNotMinimised() {
+        QtDialogs dialogs(nullptr);
+        const struct {
+            const char* name;
+            std::function<void()> open;
+        } boxes[] = {
+            {"input box", [&] { dialogs.inputQuery("Tiefe eingeben", "Neue Abbruchrtiefe?", "259"); }},
+            {"message box", [&] { dialogs.message("Berechnung dauerte 0,53 Sekunden"); }},
+            {"error box", [&] { dialogs.error("Division durch Null"); }},
+        };
+        for (const auto& box : boxes) {
+            Qt::WindowFlags flags;
+            bool minimised = false, back = false;
+            whenOpen<QDialog>([&](QDialog* open) {
+                flags = open->windowFlags();
+                open->setWindowState(Qt::WindowMinimized);
+                minimised = open->isMinimized();
+                back = QTest::qWaitFor([open] { return !open->isMinimized() && open->isVisible(); }, 2000);
+                open->reject();
+            });
+            box.open();
+            QVERIFY2(flags.testFlag(Qt::WindowTitleHint) && flags.testFlag(Qt::WindowCloseButtonHint), box.name);
+            for (const Qt::WindowType button : {Qt::WindowMinimizeButtonHint, Qt::WindowMaximizeButtonHint,
+                                                 Qt::WindowContextHelpButtonHint}) {
+                QVERIFY2(!flags.testFlag(button), qPrintable(QString("%1 has 0x%2").arg(box.name).arg(button, 0, 16)));
+            }
+            QVERIFY2(minimised, box.name);
+            QVERIFY2(back, box.name);
+        }
+    }
+
     // A name without an extension gets the chosen entry's; a typed one is kept. Each opening
     // shows the name and the type used the time before.
     void saveDialogAddsTheChosenTypesExtension() {
