@@ -129,8 +129,10 @@ private:
 
         const QLocale locale = QLocale::system();
         const QMimeDatabase types;
+        // The widest text each of the columns size, type and date shows: a size just below 1 GiB,
+        // Qt's German word for a folder and the picture types' names, a date with wide digits.
         const QStringList widest[] = {
-            {locale.formattedDataSize(qint64{1023} * 1024 * 1024 + 1013 * 1024)},  // the longest size text
+            {locale.formattedDataSize(qint64{1023} * 1024 * 1024 + 1013 * 1024)},
             {QStringLiteral("Verzeichnis"), types.mimeTypeForName(QStringLiteral("image/jpeg")).comment(),
              types.mimeTypeForName(QStringLiteral("image/png")).comment(),
              types.mimeTypeForName(QStringLiteral("image/gif")).comment(),
