@@ -21,7 +21,7 @@ for preset in x64 x86; do
   deb=varirid_${version}_$arch.deb
   echo "== $deb"
   cmake --preset "$preset" >/dev/null
-  cmake --build --preset "$preset"
+  cmake --build --preset "$preset" --target varirid_package_files
   rm -f "build/$preset/$deb"
   (cd "build/$preset" && cpack >"$work/cpack-$preset.log" 2>&1) || { cat "$work/cpack-$preset.log"; fail "cpack failed"; }
   cp "build/$preset/$deb" "$out/"
@@ -60,9 +60,12 @@ for preset in x64 x86; do
   grep -q "<release version=\"$version\"" "$root/usr/share/metainfo/org.varirid.Varirid.metainfo.xml" ||
     fail "metainfo lacks the version"
   # The theme icon is the window's icon with a transparent row below.
-  [ "$(identify -format '%wx%h %[channels]' "$root/usr/share/icons/hicolor/128x128/apps/varirid.png")" = "128x128 srgba" ] ||
+  theme_icon=$root/usr/share/icons/hicolor/128x128/apps/varirid.png
+  [ "$(identify -format '%wx%h %[channels]' "$theme_icon")" = "128x128 srgba" ] ||
     fail "theme icon is not 128x128 with alpha"
-  convert "$root/usr/share/icons/hicolor/128x128/apps/varirid.png" -crop 128x127+0+0 +repage -alpha off "$work/top.png"
+  [ "$(convert "$theme_icon" -crop 128x1+0+127 +repage -format '%[fx:maxima.a]' info:)" = 0 ] ||
+    fail "theme icon's last row is not transparent"
+  convert "$theme_icon" -crop 128x127+0+0 +repage -alpha off "$work/top.png"
   [ "$(compare -metric AE "$work/top.png" "$root/usr/share/pixmaps/varirid.png" null: 2>&1)" = 0 ] ||
     fail "theme icon differs from the window's icon"
   "${emulator[@]}" "$root/usr/bin/varirid-render" --size 64x48 --julia -o "$work/julia-$arch.png" --status
