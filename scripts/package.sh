@@ -39,13 +39,16 @@ for preset in x64 x86; do
     grep -q " \./$file\$" "$work/contents" || fail "$deb lacks /$file"
   done
 
-  dpkg-deb --field "$deb" Package Version Architecture Depends
+  dpkg-deb --field "$deb" Package Version Architecture Depends Recommends
   [ "$(dpkg-deb --field "$deb" Version)" = "$version" ] || fail "$deb: wrong version"
   [ "$(dpkg-deb --field "$deb" Architecture)" = "$arch" ] || fail "$deb: wrong architecture"
-  depends=$(dpkg-deb --field "$deb" Depends)
+  relations="$(dpkg-deb --field "$deb" Depends), $(dpkg-deb --field "$deb" Recommends)"
   for needed in libc6 libqt6widgets6 zlib1g qt6-translations-l10n qt6-qpa-plugins; do
-    [[ ", $depends" == *", $needed"[\ ,]* || ", $depends" == *", $needed" ]] || fail "$deb does not depend on $needed"
+    [[ ", $relations," == *", $needed"[\ ,]* ]] || fail "$deb does not ask for $needed"
   done
+
+  # apt must be able to install it here, next to the other architecture's Qt.
+  apt-get install --simulate "./$deb" >"$work/apt.log" 2>&1 || { cat "$work/apt.log"; fail "apt cannot install $deb"; }
 
   root=$work/$arch
   dpkg -x "$deb" "$root"
