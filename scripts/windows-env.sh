@@ -1,0 +1,75 @@
+# Sourced by the Windows scripts: where the cache of third-party builds lives, wine's
+# settings, and fetching a Debian source package without touching the system's apt setup.
+varirid_cache=${VARIRID_WINDOWS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/varirid-windows}
+export WINEPREFIX=$varirid_cache/wine
+export WINEDEBUG=-all
+# No Mono or Gecko installer prompts: the programs need neither.
+export WINEDLLOVERRIDES="mscoree,mshtml="
+windows_triples=(x86_64-w64-mingw32 i686-w64-mingw32)
+# Debian's wine launcher starts the 32-bit loader first, which fails where the kernel runs no
+# 32-bit code; the 64-bit loader runs 64-bit programs anywhere.
+wine64_loader=/usr/lib/wine/wine64
+[ -x "$wine64_loader" ] || wine64_loader=wine
+
+# A private apt configuration with deb-src entries for the suites this machine installs from,
+# so that the sources match the Linux packages' versions.
+private_apt() {
+  local dir=$varirid_cache/apt codename f
+  [ -f "$dir/apt.conf" ] && return 0
+  codename=$(. /etc/os-release && echo "$VERSION_CODENAME")
+  rm -rf "$dir"
+  mkdir -p "$dir/lists/partial" "$dir/cache/archives/partial" "$dir/sources.list.d"
+  for f in /etc/apt/sources.list.d/*.sources; do
+    [ -e "$f" ] || continue
+    awk -v cn="$codename" '
+      BEGIN { RS = ""; ORS = "\n\n" }
+      {
+        keep = 0; n = split($0, lines, "\n"); out = ""
+        for (i = 1; i <= n; i++) {
+          if (lines[i] ~ /^Suites:/) {
+            m = split(lines[i], words, /[ \t]+/)
+            for (j = 2; j <= m; j++) if (words[j] == cn || index(words[j], cn "-") == 1) keep = 1
+          }
+          if (lines[i] ~ /^Types:/) lines[i] = "Types: deb-src"
+          out = out lines[i] "\n"
+        }
+        if (keep) print out
+      }' "$f" >>"$dir/sources.list.d/debian-src.sources"
+  done
+  for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
+    [ -e "$f" ] || continue
+    awk -v cn="$codename" '$1 == "deb" {
+        for (i = 2; i <= NF; i++) if ($i !~ /^\[/ && $i ~ /:\/\//) break
+        s = $(i + 1)
+        if (s == cn || index(s, cn "-") == 1) { $1 = "deb-src"; print }
+      }' "$f" >>"$dir/sources.list"
+  done
+  touch "$dir/sources.list"
+  cat >"$dir/apt.conf.new" <<CONF
+APT::Sandbox::User "root";
+Dir::Etc::SourceList "$dir/sources.list";
+Dir::Etc::SourceParts "$dir/sources.list.d";
+Dir::State::Lists "$dir/lists";
+Dir::Cache "$dir/cache";
+CONF
+  APT_CONFIG=$dir/apt.conf.new apt-get update -qq
+  mv "$dir/apt.conf.new" "$dir/apt.conf"
+}
+
+# fetch_source PACKAGE VERSION FOLDER: the Debian source package, its patches applied.
+fetch_source() {
+  local package=$1 version=$2 folder=$3
+  [ -d "$folder" ] && return 0
+  private_apt
+  mkdir -p "$varirid_cache/src"
+  (cd "$varirid_cache/src" &&
+    APT_CONFIG=$varirid_cache/apt/apt.conf apt-get source -qq --download-only "$package=$version")
+  rm -rf "$folder.partial"
+  dpkg-source --no-check -x "$varirid_cache/src/${package}_${version#*:}.dsc" "$folder.partial" >/dev/null
+  mv "$folder.partial" "$folder"
+}
+
+# The source version of an installed Linux package, so both builds use the same code.
+source_version() {
+  dpkg-query -W -f='${source:Version}' "$1"
+}
