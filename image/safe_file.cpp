@@ -3,7 +3,12 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#ifdef _WIN32
+#include <io.h>
+#include <windows.h>
+#endif
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -11,6 +16,7 @@
 #include <filesystem>
 
 #include "error.h"
+#include "file_path.h"
 
 namespace varirid {
 
@@ -20,36 +26,73 @@ constexpr std::size_t kBufferSize = 64 * 1024;
 
 std::string absolutePath(const std::string& path) {
     std::error_code error;
-    const auto full = std::filesystem::absolute(path, error);
-    return error ? path : full.string();
+    const auto full = std::filesystem::absolute(pathFromUtf8(path), error);
+    return error ? path : utf8FromPath(full);
 }
 
 // A name of this process's own; a leftover of an earlier process with the same id is
 // stepped over by the caller.
-std::string tempNameIn(const std::string& folder) {
+std::string tempNameIn(const std::filesystem::path& folder) {
     static std::atomic<unsigned> counter{0};
-    return (std::filesystem::path(folder) /
-            (".varirid-" + std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1)) + ".tmp"))
-        .string();
+    return utf8FromPath(folder / (".varirid-" + std::to_string(::getpid()) + "-" +
+                                  std::to_string(counter.fetch_add(1)) + ".tmp"));
 }
+
+// The system calls, with wide paths and binary files on Windows (in text mode every
+// line feed in a picture would gain a carriage return).
+#ifdef _WIN32
+int createNew(const std::string& path) {
+    return ::_wopen(pathFromUtf8(path).c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT,
+                    _S_IREAD | _S_IWRITE);
+}
+bool mayWrite(const std::string& path) { return ::_waccess(pathFromUtf8(path).c_str(), 2) == 0; }
+void removeFile(const std::string& path) { ::_wunlink(pathFromUtf8(path).c_str()); }
+// The system's own text for an error code, in UTF-8 and without the closing line break.
+std::string systemMessage(DWORD error) {
+    wchar_t* text = nullptr;
+    const DWORD length = ::FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0,
+        reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    std::wstring wide = length > 0 ? std::wstring(text, length) : L"Fehler " + std::to_wstring(error);
+    ::LocalFree(text);
+    while (!wide.empty() && (wide.back() == L'\n' || wide.back() == L'\r' || wide.back() == L' ')) wide.pop_back();
+    return utf8FromPath(std::filesystem::path(wide));
+}
+// rename() does not replace an existing file on Windows; this does, in one step.
+std::string replaceFile(const std::string& from, const std::string& to) {
+    if (::MoveFileExW(pathFromUtf8(from).c_str(), pathFromUtf8(to).c_str(),
+                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        return {};
+    }
+    return systemMessage(::GetLastError());
+}
+#else
+int createNew(const std::string& path) { return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666); }
+bool mayWrite(const std::string& path) { return ::access(path.c_str(), W_OK) == 0; }
+void removeFile(const std::string& path) { ::unlink(path.c_str()); }
+std::string replaceFile(const std::string& from, const std::string& to) {
+    return ::rename(from.c_str(), to.c_str()) == 0 ? std::string() : std::strerror(errno);
+}
+#endif
 
 }  // namespace
 
 SafeFile::SafeFile(const std::string& path) : fullPath_(absolutePath(path)) {
     // The target must be a file we may replace: a folder of that name, or a file without
     // the right to write, fails here as it would when opened in place.
-    struct stat target{};
-    if (::stat(fullPath_.c_str(), &target) == 0) {
-        if (S_ISDIR(target.st_mode)) failCreate(EISDIR);
-        if (::access(fullPath_.c_str(), W_OK) != 0) failCreate(errno);
+    std::error_code statusError;
+    const auto target = std::filesystem::status(pathFromUtf8(fullPath_), statusError);
+    if (std::filesystem::exists(target)) {
+        if (std::filesystem::is_directory(target)) failCreate(EISDIR);
+        if (!mayWrite(fullPath_)) failCreate(errno);
         replacesFile_ = true;
-        replacedMode_ = target.st_mode & 07777u;
+        replacedMode_ = static_cast<unsigned>(target.permissions()) & 07777u;
     }
     buffer_.resize(kBufferSize);
-    const std::string folder = std::filesystem::path(fullPath_).parent_path().string();
+    const auto folder = pathFromUtf8(fullPath_).parent_path();
     for (unsigned attempt = 0;; ++attempt) {
         tempPath_ = tempNameIn(folder);
-        fd_ = ::open(tempPath_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        fd_ = createNew(tempPath_);
         if (fd_ >= 0) break;
         if (errno != EEXIST || attempt == 100) failCreate(errno);
     }
@@ -57,7 +100,7 @@ SafeFile::SafeFile(const std::string& path) : fullPath_(absolutePath(path)) {
 
 SafeFile::~SafeFile() {
     if (fd_ >= 0) ::close(fd_);
-    if (!committed_ && !tempPath_.empty()) ::unlink(tempPath_.c_str());
+    if (!committed_ && !tempPath_.empty()) removeFile(tempPath_);
 }
 
 void SafeFile::write(const void* data, std::size_t size) {
@@ -78,12 +121,15 @@ void SafeFile::write(const void* data, std::size_t size) {
 
 void SafeFile::commit() {
     flushBuffer();
+#ifndef _WIN32
     // A replaced file keeps its permissions; a new one gets the usual 0666 less the umask.
     if (replacesFile_ && ::fchmod(fd_, replacedMode_) != 0) failWrite(errno);
+#endif
     const int fd = fd_;
     fd_ = -1;
     if (::close(fd) != 0) failWrite(errno);
-    if (::rename(tempPath_.c_str(), fullPath_.c_str()) != 0) failCreate(errno);
+    const std::string reason = replaceFile(tempPath_, fullPath_);
+    if (!reason.empty()) throw Error(messages::cannotCreateFile(fullPath_, reason));
     committed_ = true;
 }
 
@@ -96,7 +142,8 @@ void SafeFile::flushBuffer() {
 
 void SafeFile::writeAll(const unsigned char* data, std::size_t size) {
     while (size > 0) {
-        const ssize_t written = ::write(fd_, data, size);
+        // One call writes at most 1 GiB: Windows counts in an unsigned int.
+        const auto written = ::write(fd_, data, static_cast<unsigned>(std::min<std::size_t>(size, 1u << 30)));
         if (written < 0) {
             if (errno == EINTR) continue;
             failWrite(errno);
