@@ -1,9 +1,12 @@
 #include "image_format.h"
 
+#ifndef _WIN32
 #include <signal.h>
 #include <sys/resource.h>
+#endif
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <optional>
@@ -13,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "error.h"
+#include "file_path.h"
 #include "test_pictures.h"
 
 namespace varirid {
@@ -92,17 +96,31 @@ TEST_P(WritePicture, ReplacesAnExistingFileAndLeavesNothingElse) {
     EXPECT_EQ(folder.names(), std::vector<std::string>{name()});
 }
 
+TEST_P(WritePicture, NameBeyondAsciiIsKeptLetterForLetter) {
+    const std::string name = "bild_\xC3\xA4\xE2\x82\xAC" + std::string(format().extension);  // bild_ä€
+    const std::string path = utf8FromPath(folder.path() / pathFromUtf8(name));
+    writePicture(format().format, noise(20, 10, 1).view(), path);
+    writePicture(format().format, noise(20, 10, 2).view(), path);
+    EXPECT_EQ(folder.names(), std::vector<std::string>{name});
+    EXPECT_EQ(readText(path).substr(0, format().magic.size()), format().magic);
+}
+
 TEST_P(WritePicture, FileThatCannotBeCreatedNamesPathAndReason) {
     const std::filesystem::path& base = folder.path();
     std::filesystem::create_directory(base / ("ordner" + std::string(format().extension)));
     writeBytes((base / "datei").string(), oldContent);
-    const std::vector<std::pair<std::string, std::string>> cases = {
-        {"fehlt/" + name(), "No such file or directory"},
-        {"ordner" + std::string(format().extension), "Is a directory"},
-        {"datei/" + name(), "Not a directory"},
+#ifdef _WIN32
+    const int fileAsFolder = ENOENT;  // Windows reports a file in the middle of a path as a missing folder
+#else
+    const int fileAsFolder = ENOTDIR;
+#endif
+    const std::vector<std::pair<std::filesystem::path, std::string>> cases = {
+        {base / "fehlt" / name(), std::strerror(ENOENT)},
+        {base / ("ordner" + std::string(format().extension)), std::strerror(EISDIR)},
+        {base / "datei" / name(), std::strerror(fileAsFolder)},
     };
-    for (const auto& [relative, reason] : cases) {
-        const std::string path = (base / relative).string();
+    for (const auto& [where, reason] : cases) {
+        const std::string path = utf8FromPath(where);
         try {
             writePicture(format().format, noise(8, 8, 1).view(), path);
             ADD_FAILURE() << "no error for " << path;
@@ -114,6 +132,10 @@ TEST_P(WritePicture, FileThatCannotBeCreatedNamesPathAndReason) {
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"datei", "ordner" + std::string(format().extension)}));
 }
+
+#ifndef _WIN32
+// Windows has no limit on the size of the files a process writes, so a failing write is
+// tested on POSIX systems only.
 
 // Lets the process write files no larger than `bytes`: a write beyond fails with EFBIG,
 // as one fails on a full disk with ENOSPC.
@@ -157,6 +179,8 @@ TEST_P(WritePicture, FailingWriteKeepsTheOldFileAndLeavesNoOther) {
     EXPECT_EQ(readText(path), oldContent);
     EXPECT_EQ(folder.names(), std::vector<std::string>{name()});
 }
+
+#endif
 
 TEST_P(WritePicture, EmptyPictureIsRefusedAndNothingWritten) {
     const std::string path = folder.file(name());

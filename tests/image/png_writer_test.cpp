@@ -136,8 +136,12 @@ TEST_P(PngWriter, FileHoldsThePictureInTheFixedLayout) {
     expected.resize(expectedSize);
     EXPECT_TRUE(deflated == expected) << "the IDAT data is not zlib's level-7 stream of the rows";
 
+#ifndef _WIN32
+    // pngcheck is a host program, which the Windows build cannot start; the end-to-end test
+    // of varirid-render runs it on that build's pictures.
     const std::string check = std::string(PNGCHECK_PROGRAM) + " -q '" + path + "'";
     EXPECT_EQ(std::system(check.c_str()), 0) << check;
+#endif
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, PngWriter, ::testing::Range(0, 4));

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "colour.h"
+#include "file_path.h"
 #include "picture.h"
 
 namespace varirid::testing {
@@ -77,11 +78,11 @@ public:
     TempFolder(const TempFolder&) = delete;
     TempFolder& operator=(const TempFolder&) = delete;
 
-    std::string file(const std::string& name) const { return (path_ / name).string(); }
+    std::string file(const std::string& name) const { return utf8FromPath(path_ / pathFromUtf8(name)); }
     const std::filesystem::path& path() const { return path_; }
     std::vector<std::string> names() const {
         std::vector<std::string> result;
-        for (const auto& entry : std::filesystem::directory_iterator(path_)) result.push_back(entry.path().filename().string());
+        for (const auto& entry : std::filesystem::directory_iterator(path_)) result.push_back(utf8FromPath(entry.path().filename()));
         return result;
     }
 
@@ -90,12 +91,12 @@ private:
 };
 
 inline std::vector<unsigned char> readBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(pathFromUtf8(path), std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 inline void writeBytes(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
+    std::ofstream(pathFromUtf8(path), std::ios::binary) << bytes;
 }
 
 inline uint32_t bigEndian32(const unsigned char* p) {
