@@ -36,8 +36,8 @@ set(ZLIB_USE_STATIC_LIBS ON)
 
 # The 64-bit file looks for wine64 first: its loader runs where the kernel runs no 32-bit code.
 find_program(VARIRID_WINE NAMES ${VARIRID_WINE_NAMES} PATHS /usr/lib/wine REQUIRED)
-set(CMAKE_CROSSCOMPILING_EMULATOR env "WINEPREFIX=${VARIRID_WINDOWS_CACHE}/wine" WINEDEBUG=-all
-  "WINEDLLOVERRIDES=mscoree,mshtml=" "${VARIRID_WINE}")
+set(CMAKE_CROSSCOMPILING_EMULATOR sh "${CMAKE_CURRENT_LIST_DIR}/wine-run.sh" "${VARIRID_WINDOWS_CACHE}/wine"
+  "${VARIRID_WINE}")
 
 # Qt's code generators (moc, rcc) are the host's, of the same version as the Windows Qt.
 set(QT_HOST_PATH /usr CACHE PATH "")
