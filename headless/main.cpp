@@ -14,8 +14,10 @@
 #include <vector>
 
 #include "buffer_platform.h"
+#include "command_line.h"
 #include "defaults.h"
 #include "error.h"
+#include "file_path.h"
 #include "image_format.h"
 #include "number_text.h"
 #include "render.h"
@@ -189,7 +191,7 @@ bool writeNumbers(const std::string& path, const std::vector<int32_t>& values) {
     if (path == "-") {
         return std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size() && std::fflush(stdout) == 0;
     }
-    std::FILE* file = std::fopen(path.c_str(), "wb");
+    std::FILE* file = openFile(path, "wb");
     if (!file) {
         std::fprintf(stderr, "varirid-render: cannot create '%s': %s\n", path.c_str(), std::strerror(errno));
         return false;
@@ -258,6 +260,8 @@ int run(const Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    argv = utf8Arguments(argc, argv);
+    useBinaryStandardOutput();
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--help") == 0) {
             std::fputs(usage().c_str(), stdout);

@@ -1,0 +1,39 @@
+#include "command_line.h"
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+#include <shellapi.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "file_path.h"
+#endif
+
+namespace varirid {
+
+#ifdef _WIN32
+char** utf8Arguments(int argc, char** argv) {
+    int count = 0;
+    wchar_t** wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+    if (wide == nullptr || count != argc) return argv;
+    static std::vector<std::string> texts;
+    static std::vector<char*> pointers;
+    for (int i = 0; i < count; ++i) texts.push_back(utf8FromPath(std::filesystem::path(wide[i])));
+    ::LocalFree(wide);
+    for (std::string& text : texts) pointers.push_back(text.data());
+    pointers.push_back(nullptr);
+    return pointers.data();
+}
+
+void useBinaryStandardOutput() { ::_setmode(::_fileno(stdout), _O_BINARY); }
+#else
+char** utf8Arguments(int, char** argv) { return argv; }
+
+void useBinaryStandardOutput() {}
+#endif
+
+}  // namespace varirid
