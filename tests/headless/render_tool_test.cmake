@@ -105,7 +105,12 @@ endif()
 render(1 --counts "${WORK}/no/such/folder/c.bin")
 expect_match("unwritable" "cannot create" "${err}")
 render(1 -o "${WORK}/no/such/folder/bild.png")
-set(expected "Datei \"${WORK}/no/such/folder/bild.png\" kann nicht erstellt werden. No such file or directory\n")
+set(full_path "${WORK}/no/such/folder/bild.png")
+if(WINDOWS)
+  # The full path as Windows writes it; under wine the Linux root is drive Z:.
+  string(REPLACE "/" "\\" full_path "Z:${full_path}")
+endif()
+set(expected "Datei \"${full_path}\" kann nicht erstellt werden. No such file or directory\n")
 if(NOT err STREQUAL expected)
   message(FATAL_ERROR "unwritable picture: '${err}', expected '${expected}'")
 endif()
@@ -161,6 +166,25 @@ foreach(other bild.gif bild.bmp)
   tool(${COMPARE} -metric AE "${WORK}/${other}" "${WORK}/bild.png" null:)
   expect_match("${other} against the PNG" "^0$" "${err}")
 endforeach()
+
+# Names beyond ASCII arrive letter for letter, and the numbers on standard output are the
+# file's bytes (no carriage returns added on Windows).
+# The Julia pixel of count 10, a line feed byte, from above.
+set(ten --size 1x1 --bounds -0.5,0,0,0.5 --julia)
+render(0 ${ten} --counts "${WORK}/zähl_€.bin" -o "${WORK}/bild_ä.png")
+expect_hex("${WORK}/zähl_€.bin" "0a000000")
+file(GLOB written RELATIVE "${WORK}" "${WORK}/zähl*" "${WORK}/bild_*")
+list(SORT written)
+if(NOT written STREQUAL "bild_ä.png;zähl_€.bin")
+  message(FATAL_ERROR "names beyond ASCII: ${written}")
+endif()
+execute_process(COMMAND ${EMULATOR} "${RENDER}" ${ten} --counts - OUTPUT_FILE "${WORK}/stdout.bin"
+  RESULT_VARIABLE status)
+execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files "${WORK}/stdout.bin" "${WORK}/zähl_€.bin"
+  RESULT_VARIABLE differ)
+if(NOT status EQUAL 0 OR NOT differ EQUAL 0)
+  message(FATAL_ERROR "--counts - (exit ${status}) differs from the counts file")
+endif()
 
 render(0 --help)
 expect_match("help" "usage: varirid-render" "${out}")

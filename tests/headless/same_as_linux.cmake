@@ -1,0 +1,41 @@
+# The Windows build's varirid-render against the Linux build's, byte for byte: counts, colours
+# and every picture type, for a few views. RENDER runs through EMULATOR (wine), REFERENCE
+# natively.
+file(REMOVE_RECURSE "${WORK}")
+file(MAKE_DIRECTORY "${WORK}/windows" "${WORK}/linux")
+
+set(views
+  "start"
+  "julia --julia --auto-colour --size 300x200"
+  "deep --bounds -0.7454,-0.7446,0.1126,0.1132 --fit --depth 2000 --size 320x240"
+  "wide --size 640x97 --param1 2.5 --param2 6 --factor 1000")
+foreach(view IN LISTS views)
+  separate_arguments(parts UNIX_COMMAND "${view}")
+  list(POP_FRONT parts name)
+  foreach(side windows linux)
+    if(side STREQUAL "windows")
+      set(command ${EMULATOR} "${RENDER}")
+    else()
+      set(command "${REFERENCE}")
+    endif()
+    set(out "${WORK}/${side}/${name}")
+    execute_process(COMMAND ${command} ${parts} --counts "${out}.counts" --colours "${out}.colours"
+        -o "${out}.png" RESULT_VARIABLE s1)
+    execute_process(COMMAND ${command} ${parts} -o "${out}.jpg" RESULT_VARIABLE s2)
+    execute_process(COMMAND ${command} ${parts} -o "${out}.gif" RESULT_VARIABLE s3)
+    execute_process(COMMAND ${command} ${parts} -o "${out}.bmp" --counts - OUTPUT_FILE "${out}.stdout"
+        RESULT_VARIABLE s4)
+    if(NOT "${s1}${s2}${s3}${s4}" STREQUAL "0000")
+      message(FATAL_ERROR "${side} ${name}: exit ${s1} ${s2} ${s3} ${s4}")
+    endif()
+  endforeach()
+  foreach(kind counts colours png jpg gif bmp stdout)
+    file(SHA256 "${WORK}/windows/${name}.${kind}" windows)
+    file(SHA256 "${WORK}/linux/${name}.${kind}" linux)
+    if(NOT windows STREQUAL linux)
+      message(FATAL_ERROR "${name}.${kind}: the Windows build wrote other bytes than the Linux build")
+    endif()
+    file(SIZE "${WORK}/linux/${name}.${kind}" size)
+    message(STATUS "${name}.${kind}: ${size} bytes, identical")
+  endforeach()
+endforeach()
