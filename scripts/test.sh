@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the 64-bit and the 32-bit program and runs every test in
-# both, then the 64-bit tests once more under AddressSanitizer and UndefinedBehaviorSanitizer.
+# both, then the 64-bit tests once more under AddressSanitizer and UndefinedBehaviorSanitizer,
+# then the 64-bit and 32-bit Windows builds under wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -15,10 +16,32 @@ if [ -z "${DISPLAY:-}" ]; then
   for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
 fi
 
-for preset in x64 x86 sanitize; do
+# bash scripts/test.sh [PRESET...]: the presets to build and test, all by default.
+presets=("$@")
+[ ${#presets[@]} -gt 0 ] || presets=(x64 x86 sanitize win64 win32)
+
+for preset in "${presets[@]}"; do
   echo "== $preset"
-  cmake --preset "$preset" >/dev/null
-  cmake --build --preset "$preset"
+  case $preset in
+    win64 | win32)
+      # Compilers, wine and the libraries, built once into a cache outside the tree; the Linux
+      # varirid-render whose files the Windows build must match byte for byte.
+      bash scripts/windows-deps.sh
+      [ -f build/x64/build.ninja ] || cmake --preset x64 >/dev/null
+      cmake --build build/x64 --target varirid-render
+      cmake --preset "$preset" -DVARIRID_REFERENCE_RENDER="$PWD/build/x64/headless/varirid-render" >/dev/null
+      cmake --build --preset "$preset"
+      if [ "$preset" = win32 ] && ! bash scripts/windows-runs-32-bit.sh "build/$preset/headless/varirid-render.exe"; then
+        echo "win32: built; its tests are not run: this machine runs no 32-bit Windows programs under wine" \
+          "(the kernel runs no 32-bit code, and wine's 32-bit loader does not run under qemu-i386)"
+        continue
+      fi
+      ;;
+    *)
+      cmake --preset "$preset" >/dev/null
+      cmake --build --preset "$preset"
+      ;;
+  esac
   ctest --preset "$preset"
 done
 
