@@ -1,0 +1,89 @@
+#!/usr/bin/env bash
+# Builds the window program for 64-bit and 32-bit Windows: build/windows/TRIPLE/varirid/ holds
+# varirid.exe with the Qt and run-time DLLs, the plugins and the German Qt translation it
+# needs, ready to copy to a Windows machine. Then starts each under wine on a virtual display
+# and checks the window against varirid-render (tests/ui/end_to_end.sh).
+# Qt for Windows comes from scripts/windows-qt.sh, once, into the cache: hours on two cores.
+#   bash scripts/windows.sh [TRIPLE...]   (default: x86_64-w64-mingw32 i686-w64-mingw32)
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+source "$root/scripts/windows-env.sh"
+[ $# -gt 0 ] && windows_triples=("$@")
+
+bash "$root/scripts/windows-deps.sh"
+bash "$root/scripts/windows-qt.sh" "${windows_triples[@]}"
+dpkg-query -W -f='${Status}' qt6-translations-l10n 2>/dev/null | grep -q 'install ok installed' ||
+  apt-get install -y -qq --no-install-recommends qt6-translations-l10n
+
+# The DLLs a program or library imports, by name.
+imports() {
+  "$triple-objdump" -p "$1" | sed -n 's/^\s*DLL Name: //p'
+}
+
+# Copies into FOLDER every DLL that FILE needs and that is not part of Windows itself,
+# following what each copied DLL needs in turn.
+copy_needed() {  # file folder
+  local dll found dir
+  for dll in $(imports "$1"); do
+    [ -f "$2/$dll" ] && continue
+    found=""
+    for dir in "$qt/bin" "/usr/lib/gcc/$triple/12-posix" "/usr/$triple/lib" "/usr/$triple/bin"; do
+      [ -f "$dir/$dll" ] && { found=$dir/$dll; break; }
+    done
+    [ -n "$found" ] || continue  # a system DLL
+    cp "$found" "$2/"
+    copy_needed "$2/$dll" "$2"
+  done
+}
+
+# The Linux varirid-render draws the icon: the same bytes, without wine.
+[ -f "$root/build/x64/build.ninja" ] || cmake --preset x64 -S "$root" >/dev/null
+cmake --build "$root/build/x64" --target varirid-render
+
+for triple in "${windows_triples[@]}"; do
+  qt=$varirid_cache/qt6/$triple
+  build=$root/build/windows/$triple/build
+  folder=$root/build/windows/$triple/varirid
+  echo "== varirid.exe for $triple"
+  # The Qt DLLs use the shared C++ run time, so the program does too, and ships it.
+  cmake -G Ninja -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/$triple.cmake" \
+    -DCMAKE_BUILD_TYPE=Release -DCMAKE_EXE_LINKER_FLAGS= -DVARIRID_TESTS=OFF -DVARIRID_BENCH=OFF \
+    -DCMAKE_PREFIX_PATH="$qt" -DVARIRID_HOST_RENDER="$root/build/x64/headless/varirid-render" >/dev/null
+  nice -n 10 cmake --build "$build" -j2 --target varirid varirid-render
+
+  rm -rf "$folder"
+  mkdir -p "$folder/plugins/platforms" "$folder/plugins/styles" "$folder/translations"
+  cp "$build/ui/varirid.exe" "$folder/"
+  cp "$qt/plugins/platforms/qwindows.dll" "$folder/plugins/platforms/"
+  [ -d "$qt/plugins/styles" ] && cp "$qt"/plugins/styles/*.dll "$folder/plugins/styles/"
+  for file in "$folder/varirid.exe" "$folder"/plugins/*/*.dll; do copy_needed "$file" "$folder"; done
+  # Qt's message texts in German; a .qm file is the same on every system.
+  cp /usr/share/qt6/translations/qtbase_de.qm "$folder/translations/"
+  printf '[Paths]\nPrefix = .\nPlugins = plugins\nTranslations = translations\n' >"$folder/qt.conf"
+  echo "$folder:"
+  (cd "$folder" && find . -type f | sort | sed 's/^/  /')
+done
+
+# The window under wine, on a virtual display of its own, against varirid-render.
+if [ -z "${DISPLAY:-}" ]; then
+  export DISPLAY=:96
+  Xvfb "$DISPLAY" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+  xvfb_pid=$!
+  trap 'kill "$xvfb_pid" 2>/dev/null || true' EXIT
+  for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+fi
+status=0
+for triple in "${windows_triples[@]}"; do
+  loader=wine
+  [ "$triple" = x86_64-w64-mingw32 ] && loader=$wine64_loader
+  echo "== the window under wine, $triple"
+  if bash "$root/tests/ui/end_to_end.sh" "$root/build/windows/$triple/varirid/varirid.exe" \
+      "$root/build/windows/$triple/build/headless/varirid-render.exe" "$root/build/windows/$triple/end_to_end" \
+      "sh $root/cmake/wine-run.sh $WINEPREFIX $loader"; then
+    echo "$triple: the window matches varirid-render"
+  else
+    echo "$triple: the window check failed" >&2
+    status=1
+  fi
+done
+exit $status
