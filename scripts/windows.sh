@@ -37,7 +37,7 @@ copy_needed() {  # file folder
 }
 
 # The Linux varirid-render draws the icon: the same bytes, without wine.
-[ -f "$root/build/x64/build.ninja" ] || cmake --preset x64 -S "$root" >/dev/null
+[ -f "$root/build/x64/build.ninja" ] || (cd "$root" && cmake --preset x64 >/dev/null)
 cmake --build "$root/build/x64" --target varirid-render
 
 for triple in "${windows_triples[@]}"; do
@@ -48,7 +48,7 @@ for triple in "${windows_triples[@]}"; do
   # The Qt DLLs use the shared C++ run time, so the program does too, and ships it.
   cmake -G Ninja -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/$triple.cmake" \
     -DCMAKE_BUILD_TYPE=Release -DCMAKE_EXE_LINKER_FLAGS= -DVARIRID_TESTS=OFF -DVARIRID_BENCH=OFF \
-    -DCMAKE_PREFIX_PATH="$qt" -DVARIRID_HOST_RENDER="$root/build/x64/headless/varirid-render" >/dev/null
+    -DQt6_DIR="$qt/lib/cmake/Qt6" -DVARIRID_HOST_RENDER="$root/build/x64/headless/varirid-render" >/dev/null
   nice -n 10 cmake --build "$build" -j2 --target varirid varirid-render
 
   rm -rf "$folder"
