@@ -45,6 +45,9 @@ for preset in "${presets[@]}"; do
   ctest --preset "$preset"
 done
 
-# The Debian packages of both builds, checked with lintian and run from where they unpack.
-echo "== packages"
-bash scripts/package.sh
+# The Debian packages of both builds, checked with lintian and run from where they unpack;
+# in a full run only, since they need both Linux builds.
+if [ $# -eq 0 ]; then
+  echo "== packages"
+  bash scripts/package.sh
+fi
