@@ -2,9 +2,14 @@
 
 #include <zlib.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <exception>
+#include <limits>
 #include <new>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 #include "safe_file.h"
@@ -13,8 +18,17 @@ namespace varirid {
 
 namespace {
 
+using png_blocks::kBlockSize;
+using png_blocks::kDictionarySize;
+
 constexpr int kCompressionLevel = 7;
 constexpr std::size_t kIdatSize = 65535;
+// The zlib header of a 32 KiB window at levels 7 to 9 (FLEVEL 3), as deflate writes it.
+constexpr unsigned char kZlibHeader[2] = {0x78, 0xDA};
+// Blocks waiting to be deflated at once for each thread: a few, so that threads which
+// finish early find more, while memory stays a few blocks a thread.
+constexpr std::size_t kBlocksPerThread = 2;
+constexpr std::size_t kMaxBlocksWaiting = 32;
 
 void putBig32(unsigned char* out, uint32_t value) {
     out[0] = static_cast<unsigned char>(value >> 24);
@@ -38,17 +52,201 @@ void writeChunk(SafeFile& file, const char* type, const unsigned char* data, std
     file.write(tail, sizeof tail);
 }
 
-// Owns the deflate stream so that every way out of the writer ends it.
-class Deflater {
+// Filtered rows and what deflate made of them. Every block but the last is ended with a
+// sync flush (an empty stored block), so the next one starts on a byte boundary.
+struct Block {
+    std::vector<unsigned char> input;
+    std::vector<unsigned char> dictionary;  // the bytes just before the block
+    bool last = false;
+    std::vector<unsigned char> output;
+    uLong adler = 0;
+};
+
+// Owns a raw deflate stream so that every way out ends it.
+class RawDeflater {
 public:
-    Deflater() {
-        if (deflateInit(&stream, kCompressionLevel) != Z_OK) throw std::bad_alloc();
+    RawDeflater() {
+        if (deflateInit2(&stream, kCompressionLevel, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+            throw std::bad_alloc();
+        }
     }
-    ~Deflater() { deflateEnd(&stream); }
-    Deflater(const Deflater&) = delete;
-    Deflater& operator=(const Deflater&) = delete;
+    ~RawDeflater() { deflateEnd(&stream); }
+    RawDeflater(const RawDeflater&) = delete;
+    RawDeflater& operator=(const RawDeflater&) = delete;
 
     z_stream stream{};
+};
+
+void deflateBlock(Block& block) {
+    RawDeflater deflater;
+    z_stream& z = deflater.stream;
+    if (!block.dictionary.empty() &&
+        deflateSetDictionary(&z, block.dictionary.data(), static_cast<uInt>(block.dictionary.size())) != Z_OK) {
+        throw std::logic_error("deflateSetDictionary");
+    }
+    block.output.resize(deflateBound(&z, static_cast<uLong>(block.input.size())) + 64);
+    z.next_in = block.input.data();
+    z.avail_in = static_cast<uInt>(block.input.size());
+    const int flush = block.last ? Z_FINISH : Z_SYNC_FLUSH;
+    for (;;) {
+        z.next_out = block.output.data() + z.total_out;
+        z.avail_out = static_cast<uInt>(block.output.size() - z.total_out);
+        const int result = deflate(&z, flush);
+        if (result == Z_STREAM_ERROR) throw std::logic_error("deflate");
+        // A flush is complete when deflate leaves output space unused; the end, when it says so.
+        if (block.last ? result == Z_STREAM_END : z.avail_out > 0) break;
+        if (z.avail_out == 0) block.output.resize(block.output.size() * 2);
+    }
+    block.output.resize(z.total_out);
+    block.adler = adler32(adler32(0L, Z_NULL, 0), block.input.data(), static_cast<uInt>(block.input.size()));
+}
+
+// Deflates the blocks on up to `threads` threads, the calling one among them.
+void deflateBlocks(std::vector<Block>& blocks, int threads) {
+    std::atomic<std::size_t> next{0};
+    std::vector<std::exception_ptr> failures(blocks.size());
+    auto work = [&] {
+        for (std::size_t i = next.fetch_add(1); i < blocks.size(); i = next.fetch_add(1)) {
+            try {
+                deflateBlock(blocks[i]);
+            } catch (...) {
+                failures[i] = std::current_exception();
+            }
+        }
+    };
+    std::vector<std::thread> helpers;
+    const std::size_t helperCount = std::min<std::size_t>(static_cast<std::size_t>(threads), blocks.size());
+    for (std::size_t t = 1; t < helperCount; ++t) helpers.emplace_back(work);
+    work();
+    for (std::thread& helper : helpers) helper.join();
+    for (const std::exception_ptr& failure : failures) {
+        if (failure) std::rethrow_exception(failure);
+    }
+}
+
+class PngWriter : public PictureWriter {
+public:
+    PngWriter(int32_t width, int32_t height, const std::string& path, int threads)
+        : width_(checkedWidth(width, height)),
+          height_(height),
+          rowSize_(1 + 3 * static_cast<std::size_t>(width)),
+          totalBytes_(static_cast<uint64_t>(rowSize_) * static_cast<uint64_t>(height)),
+          threads_(threads > 0 ? threads : std::max(1, static_cast<int>(std::thread::hardware_concurrency()))),
+          file_(path) {
+        static constexpr unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+        file_.write(kSignature, sizeof kSignature);
+        unsigned char ihdr[13];
+        putBig32(ihdr, static_cast<uint32_t>(width_));
+        putBig32(ihdr + 4, static_cast<uint32_t>(height_));
+        ihdr[8] = 8;   // bits per sample
+        ihdr[9] = 2;   // truecolour
+        ihdr[10] = 0;  // deflate
+        ihdr[11] = 0;  // adaptive filtering with the five basic filters
+        ihdr[12] = 0;  // no interlace
+        writeChunk(file_, "IHDR", ihdr, sizeof ihdr);
+
+        row_.resize(rowSize_);
+        idat_.resize(kIdatSize);
+        current_.input.reserve(kBlockSize);
+        emit(kZlibHeader, sizeof kZlibHeader);
+    }
+
+    void addRows(const PictureView& rows) override {
+        for (int32_t y = 0; y < rows.height; ++y) {
+            subFilterRow(rows.row(y), width_, row_.data());
+            take(row_.data(), row_.size());
+        }
+    }
+
+    void commit() override {
+        if (filtered_ != totalBytes_) throw std::logic_error("PNG writer: rows missing");
+        deflateWaiting();
+        unsigned char trailer[4];
+        putBig32(trailer, static_cast<uint32_t>(adler_));
+        emit(trailer, sizeof trailer);
+        if (idatUsed_ > 0) writeChunk(file_, "IDAT", idat_.data(), idatUsed_);
+        writeChunk(file_, "IEND", nullptr, 0);
+        file_.commit();
+    }
+
+private:
+    static int32_t checkedWidth(int32_t width, int32_t height) {
+        requireSize(width, height);
+        // A row of 1 + 3 * width bytes has to fit this build's address space.
+        if (static_cast<uint64_t>(width) * 3 + 1 > std::numeric_limits<std::size_t>::max() / 2) throw std::bad_alloc();
+        return width;
+    }
+
+    // Filtered bytes into the current block; a full block, or the end of the picture,
+    // closes it.
+    void take(const unsigned char* data, std::size_t size) {
+        while (size > 0) {
+            const std::size_t n = std::min(size, kBlockSize - current_.input.size());
+            current_.input.insert(current_.input.end(), data, data + n);
+            data += n;
+            size -= n;
+            filtered_ += n;
+            if (filtered_ == totalBytes_) {
+                current_.last = true;
+                closeBlock();
+            } else if (current_.input.size() == kBlockSize) {
+                closeBlock();
+            }
+        }
+    }
+
+    void closeBlock() {
+        Block next;
+        if (!current_.last) {
+            next.input.reserve(kBlockSize);
+            const std::size_t keep = std::min(kDictionarySize, current_.input.size());
+            next.dictionary.assign(current_.input.end() - static_cast<std::ptrdiff_t>(keep), current_.input.end());
+        }
+        waiting_.push_back(std::move(current_));
+        current_ = std::move(next);
+        const std::size_t batch = std::min(kMaxBlocksWaiting, kBlocksPerThread * static_cast<std::size_t>(threads_));
+        if (waiting_.size() >= batch) deflateWaiting();
+    }
+
+    // The waiting blocks, deflated together and then written in order.
+    void deflateWaiting() {
+        if (waiting_.empty()) return;
+        deflateBlocks(waiting_, threads_);
+        for (const Block& block : waiting_) {
+            adler_ = adler32_combine(adler_, block.adler, static_cast<z_off_t>(block.input.size()));
+            emit(block.output.data(), block.output.size());
+        }
+        waiting_.clear();
+    }
+
+    // The zlib stream into IDAT chunks of 65535 bytes.
+    void emit(const unsigned char* data, std::size_t size) {
+        while (size > 0) {
+            const std::size_t n = std::min(size, kIdatSize - idatUsed_);
+            std::memcpy(idat_.data() + idatUsed_, data, n);
+            idatUsed_ += n;
+            data += n;
+            size -= n;
+            if (idatUsed_ == kIdatSize) {
+                writeChunk(file_, "IDAT", idat_.data(), kIdatSize);
+                idatUsed_ = 0;
+            }
+        }
+    }
+
+    int32_t width_;
+    int32_t height_;
+    std::size_t rowSize_;
+    uint64_t totalBytes_;
+    int threads_;
+    SafeFile file_;
+    std::vector<unsigned char> row_;
+    uint64_t filtered_ = 0;
+    Block current_;
+    std::vector<Block> waiting_;
+    uLong adler_ = 1;  // of no bytes
+    std::vector<unsigned char> idat_;
+    std::size_t idatUsed_ = 0;
 };
 
 }  // namespace
@@ -68,53 +266,14 @@ void subFilterRow(const Pixel* row, int32_t width, unsigned char* out) {
     }
 }
 
-void writePng(const PictureView& picture, const std::string& path) {
+std::unique_ptr<PictureWriter> openPngWriter(int32_t width, int32_t height, const std::string& path, int threads) {
+    return std::make_unique<PngWriter>(width, height, path, threads);
+}
+
+void writePng(const PictureView& picture, const std::string& path, int threads) {
     requirePixels(picture);
-    SafeFile file(path);
-
-    static constexpr unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    file.write(kSignature, sizeof kSignature);
-    unsigned char ihdr[13];
-    putBig32(ihdr, static_cast<uint32_t>(picture.width));
-    putBig32(ihdr + 4, static_cast<uint32_t>(picture.height));
-    ihdr[8] = 8;   // bits per sample
-    ihdr[9] = 2;   // truecolour
-    ihdr[10] = 0;  // deflate
-    ihdr[11] = 0;  // adaptive filtering with the five basic filters
-    ihdr[12] = 0;  // no interlace
-    writeChunk(file, "IHDR", ihdr, sizeof ihdr);
-
-    // The rows go through deflate one at a time; a chunk is written whenever its
-    // 65535 bytes are full, so only one row and one chunk are held at a time.
-    Deflater deflater;
-    z_stream& z = deflater.stream;
-    std::vector<unsigned char> row(1 + 3 * static_cast<std::size_t>(picture.width));
-    std::vector<unsigned char> idat(kIdatSize);
-    z.next_out = idat.data();
-    z.avail_out = kIdatSize;
-    auto emitFullChunk = [&] {
-        writeChunk(file, "IDAT", idat.data(), kIdatSize);
-        z.next_out = idat.data();
-        z.avail_out = kIdatSize;
-    };
-    for (int32_t y = 0; y < picture.height; ++y) {
-        subFilterRow(picture.row(y), picture.width, row.data());
-        z.next_in = row.data();
-        z.avail_in = static_cast<uInt>(row.size());
-        while (z.avail_in > 0) {
-            if (deflate(&z, Z_NO_FLUSH) == Z_STREAM_ERROR) throw std::logic_error("deflate");
-            if (z.avail_out == 0) emitFullChunk();
-        }
-    }
-    for (;;) {
-        const int result = deflate(&z, Z_FINISH);
-        if (result == Z_STREAM_ERROR) throw std::logic_error("deflate");
-        if (z.avail_out == 0) emitFullChunk();
-        if (result == Z_STREAM_END) break;
-    }
-    if (z.avail_out < kIdatSize) writeChunk(file, "IDAT", idat.data(), kIdatSize - z.avail_out);
-    writeChunk(file, "IEND", nullptr, 0);
-    file.commit();
+    const auto writer = openPngWriter(picture.width, picture.height, path, threads);
+    writeWhole(*writer, picture);
 }
 
 }  // namespace varirid

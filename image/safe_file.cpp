@@ -76,6 +76,22 @@ void SafeFile::write(const void* data, std::size_t size) {
     }
 }
 
+void SafeFile::writeAt(uint64_t offset, const void* data, std::size_t size) {
+    flushBuffer();
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    while (size > 0) {
+        const ssize_t written = ::pwrite(fd_, bytes, size, static_cast<off_t>(offset));
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            failWrite(errno);
+        }
+        if (written == 0) failWrite(EIO);
+        bytes += written;
+        offset += static_cast<uint64_t>(written);
+        size -= static_cast<std::size_t>(written);
+    }
+}
+
 void SafeFile::commit() {
     flushBuffer();
     // A replaced file keeps its permissions; a new one gets the usual 0666 less the umask.

@@ -74,6 +74,7 @@ protected:
             {"one pixel", gradient(1, 1)},
             {"one column", gradient(1, 50)},
             {"noise over several IDAT chunks", noise(300, 200, 7)},
+            {"noise over several deflate blocks", noise(700, 1100, 5)},
         };
     }
 };
@@ -129,18 +130,23 @@ TEST_P(PngWriter, FileHoldsThePictureInTheFixedLayout) {
         }
     }
 
-    // zlib's own compress at level 7, with its defaults otherwise, makes the same stream.
+    // Within one deflate block, zlib's own compress at level 7, with its defaults otherwise,
+    // makes the same stream; blocks deflated apart cost at most a few bytes each.
     uLongf expectedSize = compressBound(static_cast<uLong>(rows.size()));
     std::vector<unsigned char> expected(expectedSize);
     ASSERT_EQ(compress2(expected.data(), &expectedSize, rows.data(), static_cast<uLong>(rows.size()), 7), Z_OK);
     expected.resize(expectedSize);
-    EXPECT_TRUE(deflated == expected) << "the IDAT data is not zlib's level-7 stream of the rows";
+    if (rows.size() <= png_blocks::kBlockSize) {
+        EXPECT_TRUE(deflated == expected) << "the IDAT data is not zlib's level-7 stream of the rows";
+    } else {
+        EXPECT_LE(deflated.size(), expected.size() + expected.size() / 100);
+    }
 
     const std::string check = std::string(PNGCHECK_PROGRAM) + " -q '" + path + "'";
     EXPECT_EQ(std::system(check.c_str()), 0) << check;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, PngWriter, ::testing::Range(0, 4));
+INSTANTIATE_TEST_SUITE_P(Cases, PngWriter, ::testing::Range(0, 5));
 
 }  // namespace
 }  // namespace varirid
