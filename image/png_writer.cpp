@@ -7,6 +7,7 @@
 #include <cstring>
 #include <exception>
 #include <limits>
+#include <memory>
 #include <new>
 #include <stdexcept>
 #include <thread>
@@ -52,16 +53,6 @@ void writeChunk(SafeFile& file, const char* type, const unsigned char* data, std
     file.write(tail, sizeof tail);
 }
 
-// Filtered rows and what deflate made of them. Every block but the last is ended with a
-// sync flush (an empty stored block), so the next one starts on a byte boundary.
-struct Block {
-    std::vector<unsigned char> input;
-    std::vector<unsigned char> dictionary;  // the bytes just before the block
-    bool last = false;
-    std::vector<unsigned char> output;
-    uLong adler = 0;
-};
-
 // Owns a raw deflate stream so that every way out ends it.
 class RawDeflater {
 public:
@@ -77,14 +68,33 @@ public:
     z_stream stream{};
 };
 
+// Filtered rows and what deflate made of them. Every block but the last is ended with a
+// sync flush (an empty stored block), so the next one starts on a byte boundary. A block's
+// buffers and deflate stream are kept for the blocks after it: fresh ones for each block
+// cost more in page faults and clearing than the deflating itself.
+struct Block {
+    std::vector<unsigned char> input;
+    std::vector<unsigned char> dictionary;  // the bytes just before the block
+    bool last = false;
+    std::vector<unsigned char> output;      // the first outputSize bytes
+    std::size_t outputSize = 0;
+    uLong adler = 0;
+    std::unique_ptr<RawDeflater> deflater;
+};
+
 void deflateBlock(Block& block) {
-    RawDeflater deflater;
-    z_stream& z = deflater.stream;
+    if (!block.deflater) {
+        block.deflater = std::make_unique<RawDeflater>();
+    } else if (deflateReset(&block.deflater->stream) != Z_OK) {
+        throw std::logic_error("deflateReset");
+    }
+    z_stream& z = block.deflater->stream;
     if (!block.dictionary.empty() &&
         deflateSetDictionary(&z, block.dictionary.data(), static_cast<uInt>(block.dictionary.size())) != Z_OK) {
         throw std::logic_error("deflateSetDictionary");
     }
-    block.output.resize(deflateBound(&z, static_cast<uLong>(block.input.size())) + 64);
+    const std::size_t bound = deflateBound(&z, static_cast<uLong>(block.input.size())) + 64;
+    if (block.output.size() < bound) block.output.resize(bound);
     z.next_in = block.input.data();
     z.avail_in = static_cast<uInt>(block.input.size());
     const int flush = block.last ? Z_FINISH : Z_SYNC_FLUSH;
@@ -97,16 +107,16 @@ void deflateBlock(Block& block) {
         if (block.last ? result == Z_STREAM_END : z.avail_out > 0) break;
         if (z.avail_out == 0) block.output.resize(block.output.size() * 2);
     }
-    block.output.resize(z.total_out);
+    block.outputSize = z.total_out;
     block.adler = adler32(adler32(0L, Z_NULL, 0), block.input.data(), static_cast<uInt>(block.input.size()));
 }
 
 // Deflates the blocks on up to `threads` threads, the calling one among them.
-void deflateBlocks(std::vector<Block>& blocks, int threads) {
+void deflateBlocks(std::vector<Block>& blocks, std::size_t count, int threads) {
     std::atomic<std::size_t> next{0};
-    std::vector<std::exception_ptr> failures(blocks.size());
+    std::vector<std::exception_ptr> failures(count);
     auto work = [&] {
-        for (std::size_t i = next.fetch_add(1); i < blocks.size(); i = next.fetch_add(1)) {
+        for (std::size_t i = next.fetch_add(1); i < count; i = next.fetch_add(1)) {
             try {
                 deflateBlock(blocks[i]);
             } catch (...) {
@@ -115,7 +125,7 @@ void deflateBlocks(std::vector<Block>& blocks, int threads) {
         }
     };
     std::vector<std::thread> helpers;
-    const std::size_t helperCount = std::min<std::size_t>(static_cast<std::size_t>(threads), blocks.size());
+    const std::size_t helperCount = std::min<std::size_t>(static_cast<std::size_t>(threads), count);
     for (std::size_t t = 1; t < helperCount; ++t) helpers.emplace_back(work);
     work();
     for (std::thread& helper : helpers) helper.join();
@@ -147,7 +157,8 @@ public:
 
         row_.resize(rowSize_);
         idat_.resize(kIdatSize);
-        current_.input.reserve(kBlockSize);
+        blocks_.resize(std::min(kMaxBlocksWaiting, kBlocksPerThread * static_cast<std::size_t>(threads_)));
+        blocks_[0].input.reserve(kBlockSize);
         emit(kZlibHeader, sizeof kZlibHeader);
     }
 
@@ -159,8 +170,7 @@ public:
     }
 
     void commit() override {
-        if (filtered_ != totalBytes_) throw std::logic_error("PNG writer: rows missing");
-        deflateWaiting();
+        if (filtered_ != totalBytes_ || waiting_ != 0) throw std::logic_error("PNG writer: rows missing");
         unsigned char trailer[4];
         putBig32(trailer, static_cast<uint32_t>(adler_));
         emit(trailer, sizeof trailer);
@@ -181,42 +191,45 @@ private:
     // closes it.
     void take(const unsigned char* data, std::size_t size) {
         while (size > 0) {
-            const std::size_t n = std::min(size, kBlockSize - current_.input.size());
-            current_.input.insert(current_.input.end(), data, data + n);
+            Block& current = blocks_[waiting_];
+            const std::size_t n = std::min(size, kBlockSize - current.input.size());
+            current.input.insert(current.input.end(), data, data + n);
             data += n;
             size -= n;
             filtered_ += n;
             if (filtered_ == totalBytes_) {
-                current_.last = true;
+                current.last = true;
                 closeBlock();
-            } else if (current_.input.size() == kBlockSize) {
+            } else if (current.input.size() == kBlockSize) {
                 closeBlock();
             }
         }
     }
 
     void closeBlock() {
-        Block next;
-        if (!current_.last) {
-            next.input.reserve(kBlockSize);
-            const std::size_t keep = std::min(kDictionarySize, current_.input.size());
-            next.dictionary.assign(current_.input.end() - static_cast<std::ptrdiff_t>(keep), current_.input.end());
-        }
-        waiting_.push_back(std::move(current_));
-        current_ = std::move(next);
-        const std::size_t batch = std::min(kMaxBlocksWaiting, kBlocksPerThread * static_cast<std::size_t>(threads_));
-        if (waiting_.size() >= batch) deflateWaiting();
+        Block& closed = blocks_[waiting_];
+        const bool last = closed.last;
+        const std::size_t keep = std::min(kDictionarySize, closed.input.size());
+        dictionary_.assign(closed.input.end() - static_cast<std::ptrdiff_t>(keep), closed.input.end());
+        ++waiting_;
+        if (waiting_ == blocks_.size() || last) deflateWaiting();
+        if (last) return;
+        Block& next = blocks_[waiting_];
+        next.input.clear();
+        next.input.reserve(kBlockSize);
+        next.dictionary = dictionary_;
+        next.last = false;
     }
 
     // The waiting blocks, deflated together and then written in order.
     void deflateWaiting() {
-        if (waiting_.empty()) return;
-        deflateBlocks(waiting_, threads_);
-        for (const Block& block : waiting_) {
+        deflateBlocks(blocks_, waiting_, threads_);
+        for (std::size_t i = 0; i < waiting_; ++i) {
+            const Block& block = blocks_[i];
             adler_ = adler32_combine(adler_, block.adler, static_cast<z_off_t>(block.input.size()));
-            emit(block.output.data(), block.output.size());
+            emit(block.output.data(), block.outputSize);
         }
-        waiting_.clear();
+        waiting_ = 0;
     }
 
     // The zlib stream into IDAT chunks of 65535 bytes.
@@ -242,8 +255,10 @@ private:
     SafeFile file_;
     std::vector<unsigned char> row_;
     uint64_t filtered_ = 0;
-    Block current_;
-    std::vector<Block> waiting_;
+    // Blocks waiting to be deflated, the one being filled after them.
+    std::vector<Block> blocks_;
+    std::size_t waiting_ = 0;
+    std::vector<unsigned char> dictionary_;
     uLong adler_ = 1;  // of no bytes
     std::vector<unsigned char> idat_;
     std::size_t idatUsed_ = 0;
