@@ -252,6 +252,24 @@ foreach(stop "INT;130" "TERM;143")
   endif()
 endforeach()
 
+# On a terminal, a render of over a second shows the progress bar; --quiet keeps it off.
+# Not under the emulator, whose first band may take longer than the render is given.
+find_program(SCRIPT script)
+if(SCRIPT AND NOT EMULATOR)
+  foreach(quiet "" "--quiet")
+    execute_process(COMMAND ${SCRIPT} -qec
+        "timeout -s INT 3 '${RENDER}' --size 100000x100000 -o '${WORK}/stop/tty.png' ${quiet}" /dev/null
+      OUTPUT_VARIABLE tty ERROR_VARIABLE ignored RESULT_VARIABLE ignored)
+    if(quiet)
+      if(tty MATCHES "elapsed")
+        message(FATAL_ERROR "a progress bar in spite of --quiet: '${tty}'")
+      endif()
+    else()
+      expect_match("progress bar" "\r\\[#*\\.+\\] +[0-9]+ %  0:0[0-9] elapsed, [0-9:]+ left" "${tty}")
+    endif()
+  endforeach()
+endif()
+
 # The progress bar is for a terminal only: standard error here is a pipe.
 render(0 --size 400x300 -o "${WORK}/quiet.png")
 if(NOT err STREQUAL "")
