@@ -2,12 +2,14 @@
 // numbers behind it, band by band: memory does not grow with the picture's height. See
 // usage() below.
 
+#include <pthread.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cmath>
-#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +19,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "buffer_platform.h"
@@ -214,23 +217,29 @@ Options parseArguments(int argc, char** argv) {
 constexpr int64_t kBandPixels = int64_t{1} << 21;
 
 // The signal that asked the render to stop, or 0.
-volatile std::sig_atomic_t stopSignal = 0;
+std::atomic<int> stopSignal{0};
 
-void requestStop(int signal) { stopSignal = signal; }
-
-// Ctrl-C and SIGTERM stop the render at the next band; a second one ends the program at
-// once. A signal that the program was started to ignore (in the background, under nohup)
-// stays ignored.
+// Ctrl-C and SIGTERM are taken by a thread of their own, which asks the render to stop at
+// the next band: no other thread ever sees them, so none of their waits is interrupted.
+// A second one ends the program at once. A signal that the program was started to ignore
+// (in the background, under nohup) stays ignored. Called before any other thread starts,
+// so that every thread inherits the blocked signals.
 void catchStopSignals() {
-    struct sigaction action{};
-    action.sa_handler = requestStop;
-    action.sa_flags = SA_RESETHAND;
-    sigemptyset(&action.sa_mask);
+    sigset_t signals;
+    sigemptyset(&signals);
     for (const int signal : {SIGINT, SIGTERM}) {
         struct sigaction old{};
         if (sigaction(signal, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
-        sigaction(signal, &action, nullptr);
+        sigaddset(&signals, signal);
     }
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+    std::thread([signals] {
+        int signal = 0;
+        if (sigwait(&signals, &signal) != 0) return;
+        stopSignal = signal;
+        pthread_sigmask(SIG_UNBLOCK, &signals, nullptr);
+        for (;;) pause();
+    }).detach();
 }
 
 struct Stopped {
@@ -296,7 +305,7 @@ public:
         // A band cut short by an error is never written: the pass raises right after it.
         const bool whole = band.computed == static_cast<int64_t>(band.rows) * band.width;
         if (picture && whole) picture->addRows({band.pixels, band.width, band.rows, band.stride});
-        if (stopSignal != 0) throw Stopped{stopSignal};
+        if (const int signal = stopSignal.load(); signal != 0) throw Stopped{signal};
         progress_.show(static_cast<double>(pass_) * height_ + band.firstRow + band.rows,
                        static_cast<double>(passes_) * height_);
     }
