@@ -26,8 +26,8 @@ constexpr int kCompressionLevel = 7;
 constexpr std::size_t kIdatSize = 65535;
 // The zlib header of a 32 KiB window at levels 7 to 9 (FLEVEL 3), as deflate writes it.
 constexpr unsigned char kZlibHeader[2] = {0x78, 0xDA};
-// Blocks waiting to be deflated at once for each thread: a few, so that threads which
-// finish early find more, while memory stays a few blocks a thread.
+// Blocks in a batch for each thread: a few, so that threads which finish early find
+// more, while memory stays a few blocks a thread.
 constexpr std::size_t kBlocksPerThread = 2;
 constexpr std::size_t kMaxBlocksWaiting = 32;
 
@@ -111,28 +111,58 @@ void deflateBlock(Block& block) {
     block.adler = adler32(adler32(0L, Z_NULL, 0), block.input.data(), static_cast<uInt>(block.input.size()));
 }
 
-// Deflates the blocks on up to `threads` threads, the calling one among them.
-void deflateBlocks(std::vector<Block>& blocks, std::size_t count, int threads) {
-    std::atomic<std::size_t> next{0};
-    std::vector<std::exception_ptr> failures(count);
-    auto work = [&] {
-        for (std::size_t i = next.fetch_add(1); i < count; i = next.fetch_add(1)) {
+// A batch of blocks deflated by helper threads while the writer fills the next batch.
+// With one thread there is no helper: the batch is deflated at once by the caller.
+class Batch {
+public:
+    Batch() = default;
+    ~Batch() { join(); }
+    Batch(const Batch&) = delete;
+    Batch& operator=(const Batch&) = delete;
+
+    void start(std::vector<Block>& blocks, std::size_t count, int threads) {
+        blocks_ = &blocks;
+        count_ = count;
+        next_ = 0;
+        failures_.assign(count, nullptr);
+        if (threads <= 1) {
+            work();
+            return;
+        }
+        const std::size_t helpers = std::min<std::size_t>(static_cast<std::size_t>(threads), count);
+        for (std::size_t t = 0; t < helpers; ++t) helpers_.emplace_back([this] { work(); });
+    }
+
+    // Waits for every block of the batch; the first failure is raised.
+    void finish() {
+        join();
+        for (const std::exception_ptr& failure : failures_) {
+            if (failure) std::rethrow_exception(failure);
+        }
+    }
+
+private:
+    void work() {
+        for (std::size_t i = next_.fetch_add(1); i < count_; i = next_.fetch_add(1)) {
             try {
-                deflateBlock(blocks[i]);
+                deflateBlock((*blocks_)[i]);
             } catch (...) {
-                failures[i] = std::current_exception();
+                failures_[i] = std::current_exception();
             }
         }
-    };
-    std::vector<std::thread> helpers;
-    const std::size_t helperCount = std::min<std::size_t>(static_cast<std::size_t>(threads), count);
-    for (std::size_t t = 1; t < helperCount; ++t) helpers.emplace_back(work);
-    work();
-    for (std::thread& helper : helpers) helper.join();
-    for (const std::exception_ptr& failure : failures) {
-        if (failure) std::rethrow_exception(failure);
     }
-}
+
+    void join() {
+        for (std::thread& helper : helpers_) helper.join();
+        helpers_.clear();
+    }
+
+    std::vector<Block>* blocks_ = nullptr;
+    std::size_t count_ = 0;
+    std::atomic<std::size_t> next_{0};
+    std::vector<std::exception_ptr> failures_;
+    std::vector<std::thread> helpers_;
+};
 
 class PngWriter : public PictureWriter {
 public:
@@ -157,8 +187,9 @@ public:
 
         row_.resize(rowSize_);
         idat_.resize(kIdatSize);
-        blocks_.resize(std::min(kMaxBlocksWaiting, kBlocksPerThread * static_cast<std::size_t>(threads_)));
-        blocks_[0].input.reserve(kBlockSize);
+        const std::size_t batch = std::min(kMaxBlocksWaiting, kBlocksPerThread * static_cast<std::size_t>(threads_));
+        for (std::vector<Block>& blocks : blocks_) blocks.resize(batch);
+        blocks_[0][0].input.reserve(kBlockSize);
         emit(kZlibHeader, sizeof kZlibHeader);
     }
 
@@ -170,7 +201,9 @@ public:
     }
 
     void commit() override {
-        if (filtered_ != totalBytes_ || waiting_ != 0) throw std::logic_error("PNG writer: rows missing");
+        if (filtered_ != totalBytes_ || waiting_ != 0 || deflating_ != 0) {
+            throw std::logic_error("PNG writer: rows missing");
+        }
         unsigned char trailer[4];
         putBig32(trailer, static_cast<uint32_t>(adler_));
         emit(trailer, sizeof trailer);
@@ -191,7 +224,7 @@ private:
     // closes it.
     void take(const unsigned char* data, std::size_t size) {
         while (size > 0) {
-            Block& current = blocks_[waiting_];
+            Block& current = blocks_[filling_][waiting_];
             const std::size_t n = std::min(size, kBlockSize - current.input.size());
             current.input.insert(current.input.end(), data, data + n);
             data += n;
@@ -207,29 +240,39 @@ private:
     }
 
     void closeBlock() {
-        Block& closed = blocks_[waiting_];
+        std::vector<Block>& blocks = blocks_[filling_];
+        Block& closed = blocks[waiting_];
         const bool last = closed.last;
         const std::size_t keep = std::min(kDictionarySize, closed.input.size());
         dictionary_.assign(closed.input.end() - static_cast<std::ptrdiff_t>(keep), closed.input.end());
         ++waiting_;
-        if (waiting_ == blocks_.size() || last) deflateWaiting();
+        if (waiting_ == blocks.size() || last) {
+            // The batch before goes out first; this one is deflated while the next is filled.
+            writeDeflated();
+            inFlight_.start(blocks, waiting_, threads_);
+            deflating_ = waiting_;
+            filling_ ^= 1;
+            waiting_ = 0;
+            if (last) writeDeflated();
+        }
         if (last) return;
-        Block& next = blocks_[waiting_];
+        Block& next = blocks_[filling_][waiting_];
         next.input.clear();
         next.input.reserve(kBlockSize);
         next.dictionary = dictionary_;
         next.last = false;
     }
 
-    // The waiting blocks, deflated together and then written in order.
-    void deflateWaiting() {
-        deflateBlocks(blocks_, waiting_, threads_);
-        for (std::size_t i = 0; i < waiting_; ++i) {
-            const Block& block = blocks_[i];
+    // The batch being deflated, once it is done, into the stream in order.
+    void writeDeflated() {
+        if (deflating_ == 0) return;
+        inFlight_.finish();
+        for (std::size_t i = 0; i < deflating_; ++i) {
+            const Block& block = blocks_[filling_ ^ 1][i];
             adler_ = adler32_combine(adler_, block.adler, static_cast<z_off_t>(block.input.size()));
             emit(block.output.data(), block.outputSize);
         }
-        waiting_ = 0;
+        deflating_ = 0;
     }
 
     // The zlib stream into IDAT chunks of 65535 bytes.
@@ -255,10 +298,14 @@ private:
     SafeFile file_;
     std::vector<unsigned char> row_;
     uint64_t filtered_ = 0;
-    // Blocks waiting to be deflated, the one being filled after them.
-    std::vector<Block> blocks_;
+    // Two batches of blocks: one is filled while the other is deflated. In the one being
+    // filled, `waiting_` blocks are full and the next is being filled.
+    std::vector<Block> blocks_[2];
+    int filling_ = 0;
     std::size_t waiting_ = 0;
+    std::size_t deflating_ = 0;  // blocks in the other batch
     std::vector<unsigned char> dictionary_;
+    Batch inFlight_;  // last, so that its threads are joined before the blocks go
     uLong adler_ = 1;  // of no bytes
     std::vector<unsigned char> idat_;
     std::size_t idatUsed_ = 0;
