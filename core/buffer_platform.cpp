@@ -25,9 +25,9 @@ double localNowInDays() {
     return kUnixEpochInDays + static_cast<double>(localMs) / 86400000.0;
 }
 
-BufferPlatform::BufferPlatform(int32_t width, int32_t height)
+BufferPlatform::BufferPlatform(int32_t width, int32_t height, bool keepsPicture)
     : width_(width), height_(height),
-      pixels_(pixelBufferLength(width, height), 0xFFFFFFFFu) {}
+      pixels_(keepsPicture ? pixelBufferLength(width, height) : 0, 0xFFFFFFFFu) {}
 
 void BufferPlatform::setBusyCursor(bool busy) { busy_ = busy; }
 
@@ -35,7 +35,7 @@ void BufferPlatform::setStatusText(const std::string& utf8) { status_ = utf8; }
 
 PixelSurface BufferPlatform::lock() {
     locked_ = true;
-    return {pixels_.data(), width_, height_, width_};
+    return {pixels_.empty() ? nullptr : pixels_.data(), width_, height_, width_};
 }
 
 void BufferPlatform::unlock() { locked_ = false; }

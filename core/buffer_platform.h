@@ -13,9 +13,11 @@ double localNowInDays();
 
 // A render platform on a plain pixel buffer, for the headless renderer and the tests.
 // The picture starts white; the decimal separator and the clock are plain members.
+// Without a picture (keepsPicture false) the surface has no memory, and a banded pass
+// hands its pixels on band by band: a poster's memory then does not grow with its height.
 class BufferPlatform : public RenderPlatform {
 public:
-    BufferPlatform(int32_t width, int32_t height);
+    BufferPlatform(int32_t width, int32_t height, bool keepsPicture = true);
 
     void setBusyCursor(bool busy) override;
     void setStatusText(const std::string& utf8) override;

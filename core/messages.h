@@ -23,7 +23,8 @@ inline constexpr const char* kBusy = "Rechne....";
 // Saving and copying the picture.
 inline constexpr const char* kEmptyPicture = "Ein leeres Bild kann nicht gespeichert werden";
 inline constexpr const char* kTooLargeForBmp = "Das Bild ist für eine BMP-Datei zu groß";
-inline constexpr const char* kTooLargeForGif = "Das Bild ist für eine GIF-Datei zu groß";
+inline constexpr const char* kTooLargeForGif = "Das Bild ist für eine GIF-Datei zu groß (höchstens 65535 Pixel je Seite)";
+inline constexpr const char* kTooLargeForJpeg = "Das Bild ist für eine JPEG-Datei zu groß (höchstens 65500 Pixel je Seite)";
 inline constexpr const char* kClipboardRefused =
     "Zwischenablage (das System hat sie nicht übergeben) kann nicht geöffnet werden";
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 #include <vector>
 
 #include "checked_math.h"
@@ -11,6 +12,8 @@
 namespace varirid {
 
 int32_t runningSums(double start, double step, int32_t count, std::vector<double>& sums) {
+    // A 32-bit build cannot address the sums of the widest pictures; that is a lack of memory.
+    if (static_cast<uint64_t>(count) + 1 > sums.max_size()) throw std::bad_alloc();
     sums.resize(static_cast<std::size_t>(count) + 1);
     double value = start;
     sums[0] = value;
@@ -65,27 +68,64 @@ struct Scratch {
     std::vector<double> ys;
 };
 
+// Where a pass keeps one band's counts and, on a platform without picture memory, its
+// pixels. Kept from pass to pass by the callers that run many.
+struct BandBuffers {
+    std::vector<int32_t>& counts;
+    std::vector<Pixel>& pixels;
+};
+
+// The numbers of a one-band pass, for the PassNumbers overload.
+class NumbersSink : public BandSink {
+public:
+    explicit NumbersSink(PassNumbers& numbers) : numbers_(numbers) {}
+    void takeBand(const PassBand& band) override {
+        numbers_.done = band.computed;
+        numbers_.factor = band.factor;
+    }
+
+private:
+    PassNumbers& numbers_;
+};
+
+class NoSink : public BandSink {
+public:
+    void takeBand(const PassBand&) override {}
+};
+
 void pass(ViewRecord& view, const PassSwitches& switches, RenderPlatform& platform, double Links,
-          double Rechts, double Oben, double Unten, PassNumbers& numbers);
+          double Rechts, double Oben, double Unten, int32_t bandHeight, BandBuffers buffers, BandSink& sink);
 
 }  // namespace
 
 void Zeichnen(ViewRecord& view, const PassSwitches& switches, RenderPlatform& platform, double Links,
               double Rechts, double Oben, double Unten) {
     // The count buffer is kept from pass to pass rather than allocated anew each time.
-    static thread_local PassNumbers numbers;
-    pass(view, switches, platform, Links, Rechts, Oben, Unten, numbers);
+    static thread_local std::vector<int32_t> counts;
+    static thread_local std::vector<Pixel> pixels;
+    NoSink sink;
+    pass(view, switches, platform, Links, Rechts, Oben, Unten, 0, {counts, pixels}, sink);
+}
+
+void Zeichnen(ViewRecord& view, const PassSwitches& switches, RenderPlatform& platform, double Links,
+              double Rechts, double Oben, double Unten, int32_t bandHeight, BandSink& sink) {
+    std::vector<int32_t> counts;
+    std::vector<Pixel> pixels;
+    pass(view, switches, platform, Links, Rechts, Oben, Unten, bandHeight, {counts, pixels}, sink);
 }
 
 void Zeichnen(ViewRecord& view, const PassSwitches& switches, RenderPlatform& platform, double Links,
               double Rechts, double Oben, double Unten, PassNumbers& numbers) {
-    pass(view, switches, platform, Links, Rechts, Oben, Unten, numbers);
+    static thread_local std::vector<Pixel> pixels;
+    numbers.done = 0;
+    NumbersSink sink(numbers);
+    pass(view, switches, platform, Links, Rechts, Oben, Unten, 0, {numbers.counts, pixels}, sink);
 }
 
 namespace {
 
 void pass(ViewRecord& view, const PassSwitches& switches, RenderPlatform& platform, double Links,
-          double Rechts, double Oben, double Unten, PassNumbers& numbers) {
+          double Rechts, double Oben, double Unten, int32_t bandHeight, BandBuffers buffers, BandSink& sink) {
     CursorGuard cursor(platform);
     platform.setStatusText(messages::kBusy);
     platform.repaintPending();
@@ -99,8 +139,6 @@ void pass(ViewRecord& view, const PassSwitches& switches, RenderPlatform& platfo
                                ? checked::intDiv(kAutoColourDividend, view.Tiefe)
                                : view.Skalefaktor;
     const bool julia = switches.julia;
-    numbers.factor = factor;
-    numbers.done = 0;
 
     SurfaceLock lock(platform);
     view.Dauer = platform.now();
@@ -120,24 +158,41 @@ void pass(ViewRecord& view, const PassSwitches& switches, RenderPlatform& platfo
     }
     // Even the steps after the last column and the last row belong to the pass.
     const bool stepOverflows = xOverflow != 0 || yOverflow != 0;
-    numbers.counts.resize(pixelBufferLength(width, height));
 
-    const CountJob job{{view.Tiefe, view.Param1, view.Param2}, julia, scratch.xs.data(),
-                       scratch.ys.data(), width, height, limit};
-    const int64_t done = countPixels(job, numbers.counts.data());
-    numbers.done = done;
+    const int32_t bandRows = bandHeight > 0 && bandHeight < height ? bandHeight : height;
+    buffers.counts.resize(pixelBufferLength(width, bandRows));
+    const PixelSurface& surface = lock.surface();
+    const bool drawing = !view.Onlycalc;
+    const bool ownPixels = drawing && surface.pixels == nullptr;
+    if (ownPixels) buffers.pixels.resize(pixelBufferLength(width, bandRows));
+    const SystemColours& system = platform.systemColours();
 
-    if (!view.Onlycalc) {
-        const PixelSurface& surface = lock.surface();
-        const SystemColours& system = platform.systemColours();
-        for (int32_t row = 0; row < height; ++row) {
-            const int64_t first = static_cast<int64_t>(row) * width;
-            if (first >= done) break;
-            const auto n = static_cast<int32_t>(std::min<int64_t>(width, done - first));
-            const int32_t* count = numbers.counts.data() + first;
-            Pixel* out = surface.pixels + row * surface.stride;
-            for (int32_t col = 0; col < n; ++col) out[col] = shownPixel(colourValue(count[col], factor), system);
+    int64_t done = 0;
+    for (int32_t firstRow = 0; firstRow < height && done < limit; firstRow += bandRows) {
+        const int32_t rows = std::min(bandRows, height - firstRow);
+        const int64_t start = static_cast<int64_t>(firstRow) * width;
+        const int64_t bandLimit = std::min<int64_t>(limit - start, static_cast<int64_t>(rows) * width);
+        const CountJob job{{view.Tiefe, view.Param1, view.Param2}, julia, scratch.xs.data(),
+                           scratch.ys.data() + firstRow, width, rows, bandLimit};
+        const int64_t computed = countPixels(job, buffers.counts.data());
+        done = start + computed;
+
+        Pixel* pixels = nullptr;
+        std::ptrdiff_t stride = 0;
+        if (drawing) {
+            pixels = ownPixels ? buffers.pixels.data() : surface.pixels + firstRow * surface.stride;
+            stride = ownPixels ? width : surface.stride;
+            for (int32_t row = 0; row < rows; ++row) {
+                const int64_t first = static_cast<int64_t>(row) * width;
+                if (first >= computed) break;
+                const auto n = static_cast<int32_t>(std::min<int64_t>(width, computed - first));
+                const int32_t* count = buffers.counts.data() + first;
+                Pixel* out = pixels + row * stride;
+                for (int32_t col = 0; col < n; ++col) out[col] = shownPixel(colourValue(count[col], factor), system);
+            }
         }
+        sink.takeBand({firstRow, rows, width, computed, factor, buffers.counts.data(), pixels, stride});
+        if (computed != bandLimit) break;
     }
     if (done != limit || stepOverflows) checked::raise(messages::kFloatOverflow);
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -29,6 +30,37 @@ void Zeichnen(ViewRecord& view, const PassSwitches& switches, RenderPlatform& pl
 // with step added k times, each addition rounded by itself, for k = 0 .. count (the pass
 // takes the step after the last pixel too). Returns the first k whose sum overflowed, or 0.
 int32_t runningSums(double start, double step, int32_t count, std::vector<double>& sums);
+
+// A band of finished rows as the pass hands it on. `counts` and `pixels` hold the band's
+// rows one after another; a pass that ends inside the band hands on the pixels before
+// the one that ended it (`computed` of them, in row order) and then raises its error.
+struct PassBand {
+    int32_t firstRow = 0;
+    int32_t rows = 0;
+    int32_t width = 0;
+    int64_t computed = 0;
+    int32_t factor = 0;                // the colour factor of the pass
+    const int32_t* counts = nullptr;   // width counts a row
+    const Pixel* pixels = nullptr;     // the shown pixels; nullptr with Onlycalc
+    std::ptrdiff_t stride = 0;         // of `pixels`, in pixels
+};
+
+// Takes the bands of a pass as they are finished, top band first.
+class BandSink {
+public:
+    virtual ~BandSink() = default;
+    virtual void takeBand(const PassBand& band) = 0;
+};
+
+// Zeichnen in bands of `bandHeight` rows (the last one may be lower), each handed to `sink`
+// once finished, so that a picture's memory need not grow with its height. Counts,
+// pixels, Dauer, the status text and the errors are those of the whole-picture pass: the
+// plane coordinates are its running sums, computed once for the whole picture, and the
+// first overflow in row order ends the pass. The pixels go to the platform's surface when
+// it has memory; a platform without one (BufferPlatform without a picture) gets them only
+// through the sink, a band at a time.
+void Zeichnen(ViewRecord& view, const PassSwitches& switches, RenderPlatform& platform, double Links,
+              double Rechts, double Oben, double Unten, int32_t bandHeight, BandSink& sink);
 
 // What a pass computed, for callers that want the numbers behind the picture.
 struct PassNumbers {

@@ -1,26 +1,41 @@
-// varirid-render: draws one picture with the window's render pass into a plain buffer and
-// writes the numbers behind it. See usage() below.
+// varirid-render: draws one picture with the window's render pass and writes it, or the
+// numbers behind it, band by band: memory does not grow with the picture's height. See
+// usage() below.
 
+#ifndef _WIN32
+#include <pthread.h>
+#include <signal.h>
+#include <unistd.h>
+#endif
+
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cmath>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "buffer_platform.h"
 #include "command_line.h"
 #include "defaults.h"
+#include "engine/engine.h"
 #include "error.h"
 #include "file_path.h"
 #include "image_format.h"
 #include "number_text.h"
+#include "progress_bar.h"
 #include "render.h"
+#include "safe_file.h"
 #include "view.h"
 
 namespace {
@@ -33,6 +48,7 @@ std::string usage() {
     "usage: varirid-render [--size WxH] [--bounds L,R,O,U] [--fit] [--depth N] [--param1 X] [--param2 X]\n"
     "                      [--factor N] [--auto-colour] [--julia] [--compute-only]\n"
     "                      [--counts FILE] [--colours FILE] [-o FILE] [--status] [--decimal C]\n"
+    "                      [--quiet] [--band N] [--threads N]\n"
     "\n"
     "Draws one picture as the window would and writes it, or the numbers behind it.\n"
     "  --size WxH       picture size in pixels (default " + std::to_string(kPictureWidth) + "x" +
@@ -52,6 +68,9 @@ std::string usage() {
     "                   (.bmp, .jpg, .jpeg, .png, .gif, in any case)\n"
     "  --status         print the final status text\n"
     "  --decimal C      decimal separator of the status text (default '.')\n"
+    "  --quiet          no progress bar (it is shown only on a terminal, for a render of over a second)\n"
+    "  --band N         rows drawn and written at a time (default: about 2 million pixels a band)\n"
+    "  --threads N      threads that count and compress (default: one for each core)\n"
     "  --help           print this text and exit\n"
     "  --version        print the version and exit\n"
     "Numbers are in C notation; hexadecimal floats are accepted.\n";
@@ -78,6 +97,9 @@ struct Options {
     std::optional<std::string> pictureFile;
     bool status = false;
     std::string decimal = ".";
+    bool quiet = false;
+    std::optional<int32_t> band;
+    std::optional<int32_t> threads;
 };
 
 double parseDouble(std::string_view option, const std::string& text) {
@@ -167,6 +189,12 @@ Options parseArguments(int argc, char** argv) {
         } else if (arg == "--decimal") {
             options.decimal = value();
             if (options.decimal.size() != 1) throw BadArgument{"--decimal: expected one character"};
+        } else if (arg == "--quiet") {
+            options.quiet = true;
+        } else if (arg == "--band" || arg == "--threads") {
+            const int32_t n = parseInt(arg, value());
+            if (n < 1) throw BadArgument{std::string(arg) + ": expected a number of at least 1"};
+            (arg == "--band" ? options.band : options.threads) = n;
         } else {
             throw BadArgument{"unknown argument: '" + std::string(arg) + "'"};
         }
@@ -178,33 +206,143 @@ Options parseArguments(int argc, char** argv) {
     if (options.computeOnly && options.pictureFile) {
         throw BadArgument{"-o: no picture is drawn with --compute-only"};
     }
+    if (options.pictureFile) {
+        const ImageFormat format = *imageFormatOf(*options.pictureFile);
+        if (!formatHolds(format, options.width, options.height)) {
+            const std::string size = std::to_string(options.width) + "x" + std::to_string(options.height);
+            switch (format) {
+                case ImageFormat::Gif: throw BadArgument{"-o: a GIF picture has at most 65535 pixels a side: " + size};
+                case ImageFormat::Jpeg: throw BadArgument{"-o: a JPEG picture has at most 65500 pixels a side: " + size};
+                default: throw BadArgument{"-o: a BMP file holds at most 4 GiB (width x height x 4 bytes): " + size};
+            }
+        }
+    }
     return options;
 }
 
-bool writeNumbers(const std::string& path, const std::vector<int32_t>& values) {
-    std::vector<unsigned char> bytes;
-    bytes.reserve(values.size() * 4);
-    for (const int32_t v : values) {
-        const auto u = static_cast<uint32_t>(v);
-        for (int shift = 0; shift < 32; shift += 8) bytes.push_back(static_cast<unsigned char>(u >> shift));
-    }
-    if (path == "-") {
-        return std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size() && std::fflush(stdout) == 0;
-    }
-    std::FILE* file = openFile(path, "wb");
-    if (!file) {
-        std::fprintf(stderr, "varirid-render: cannot create '%s': %s\n", path.c_str(), std::strerror(errno));
-        return false;
-    }
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    const int closeError = std::fclose(file);
-    if (!written || closeError != 0) {
-        std::fprintf(stderr, "varirid-render: cannot write '%s': %s\n", path.c_str(), std::strerror(errno));
-        std::remove(path.c_str());
-        return false;
-    }
-    return true;
+// The pixels a band holds by default: a few megabytes of counts and pixels.
+constexpr int64_t kBandPixels = int64_t{1} << 21;
+
+// The signal that asked the render to stop, or 0.
+std::atomic<int> stopSignal{0};
+
+#ifdef _WIN32
+// Ctrl-C asks the render to stop at the next band; Windows runs the handler on a thread of
+// its own, so storing the signal is all it does.
+extern "C" void onStopSignal(int signal) {
+    stopSignal = signal;
+    std::signal(signal, SIG_DFL);  // a second one ends the program at once
 }
+
+void catchStopSignals() {
+    for (const int signal : {SIGINT, SIGTERM}) std::signal(signal, onStopSignal);
+}
+#else
+// Ctrl-C and SIGTERM are taken by a thread of their own, which asks the render to stop at
+// the next band: no other thread ever sees them, so none of their waits is interrupted.
+// A second one ends the program at once. A signal that the program was started to ignore
+// (in the background, under nohup) stays ignored. Called before any other thread starts,
+// so that every thread inherits the blocked signals.
+void catchStopSignals() {
+    sigset_t signals;
+    sigemptyset(&signals);
+    for (const int signal : {SIGINT, SIGTERM}) {
+        struct sigaction old{};
+        if (sigaction(signal, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
+        sigaddset(&signals, signal);
+    }
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+    std::thread([signals] {
+        int signal = 0;
+        if (sigwait(&signals, &signal) != 0) return;
+        stopSignal = signal;
+        pthread_sigmask(SIG_UNBLOCK, &signals, nullptr);
+        for (;;) pause();
+    }).detach();
+}
+#endif
+
+struct Stopped {
+    int signal;
+};
+
+// --counts or --colours: little-endian signed 32-bit values, written as the bands come;
+// a file is put in place only when the pass has succeeded, standard output takes them at once.
+class NumbersOutput {
+public:
+    explicit NumbersOutput(const std::string& path) {
+        if (path != "-") file_ = std::make_unique<SafeFile>(path);
+    }
+
+    void write(const int32_t* values, int64_t count, int32_t factor, bool colours) {
+        bytes_.resize(static_cast<std::size_t>(count) * 4);
+        unsigned char* out = bytes_.data();
+        for (int64_t i = 0; i < count; ++i) {
+            const auto u = static_cast<uint32_t>(colours ? colourValue(values[i], factor) : values[i]);
+            for (int shift = 0; shift < 32; shift += 8) *out++ = static_cast<unsigned char>(u >> shift);
+        }
+        if (file_) {
+            file_->write(bytes_.data(), bytes_.size());
+        } else if (std::fwrite(bytes_.data(), 1, bytes_.size(), stdout) != bytes_.size()) {
+            failStandardOutput();
+        }
+    }
+
+    void commit() {
+        if (file_) {
+            file_->commit();
+        } else if (std::fflush(stdout) != 0) {
+            failStandardOutput();
+        }
+    }
+
+private:
+    [[noreturn]] static void failStandardOutput() {
+        throw Error(std::string("varirid-render: cannot write standard output: ") + std::strerror(errno));
+    }
+
+    std::unique_ptr<SafeFile> file_;
+    std::vector<unsigned char> bytes_;
+};
+
+// Everything a render writes, fed band by band.
+class Outputs : public BandSink {
+public:
+    Outputs(const Options& options, int32_t height, int passes)
+        : height_(height), passes_(passes), progress_(stderr, !options.quiet) {}
+
+    std::unique_ptr<NumbersOutput> counts;
+    std::unique_ptr<NumbersOutput> colours;
+    std::unique_ptr<PictureWriter> picture;
+
+    void startPass(int pass) { pass_ = pass; }
+
+    void takeBand(const PassBand& band) override {
+        if (pass_ == 0) {
+            if (counts) counts->write(band.counts, band.computed, band.factor, false);
+            if (colours) colours->write(band.counts, band.computed, band.factor, true);
+        }
+        // A band cut short by an error is never written: the pass raises right after it.
+        const bool whole = band.computed == static_cast<int64_t>(band.rows) * band.width;
+        if (picture && whole) picture->addRows({band.pixels, band.width, band.rows, band.stride});
+        if (const int signal = stopSignal.load(); signal != 0) throw Stopped{signal};
+        progress_.show(static_cast<double>(pass_) * height_ + band.firstRow + band.rows,
+                       static_cast<double>(passes_) * height_);
+    }
+
+    void commit() {
+        progress_.clear();
+        if (counts) counts->commit();
+        if (colours) colours->commit();
+        if (picture) picture->commit();
+    }
+
+private:
+    int32_t height_;
+    int passes_;
+    int pass_ = 0;
+    ProgressBar progress_;
+};
 
 int run(const Options& options) {
     ViewRecord view;
@@ -214,12 +352,17 @@ int run(const Options& options) {
     if (options.param2) view.Param2 = *options.param2;
     if (options.factor) view.Skalefaktor = *options.factor;
     view.Onlycalc = options.computeOnly;
+    if (options.threads) setEngineThreads(*options.threads);
 
-    BufferPlatform platform(options.width, options.height);
+    // The platform keeps no picture: the pixels go from the pass to the writers a band at a time.
+    BufferPlatform platform(options.width, options.height, false);
     platform.separator = options.decimal;
     const PassSwitches switches{options.autoColour, options.julia};
+    const int32_t band = options.band ? *options.band
+                                      : static_cast<int32_t>(std::clamp<int64_t>(
+                                            kBandPixels / std::max(options.width, 1), 1, INT32_MAX));
 
-    PassNumbers numbers;
+    catchStopSignals();
     try {
         if (options.bounds) {
             const auto& b = *options.bounds;
@@ -231,27 +374,29 @@ int run(const Options& options) {
         } else {
             BreiteAnpassen(view, options.width, options.height);
         }
-        Zeichnen(view, switches, platform, view.Links, view.Rechts, view.Oben, view.Unten, numbers);
+        // The files are opened first, so that a name that cannot be written fails before
+        // the render rather than after it.
+        std::unique_ptr<PictureWriter> picture;
+        if (options.pictureFile) {
+            picture = openPictureWriter(*imageFormatOf(*options.pictureFile), options.width, options.height,
+                                        *options.pictureFile, options.threads.value_or(0));
+        }
+        Outputs outputs(options, options.height, picture ? picture->passes() : 1);
+        outputs.picture = std::move(picture);
+        if (options.countsFile) outputs.counts = std::make_unique<NumbersOutput>(*options.countsFile);
+        if (options.coloursFile) outputs.colours = std::make_unique<NumbersOutput>(*options.coloursFile);
+
+        const int passes = outputs.picture ? outputs.picture->passes() : 1;
+        for (int pass = 0; pass < passes; ++pass) {
+            outputs.startPass(pass);
+            Zeichnen(view, switches, platform, view.Links, view.Rechts, view.Oben, view.Unten, band, outputs);
+        }
+        outputs.commit();
     } catch (const Error& error) {
         std::fprintf(stderr, "%s\n", error.what());
         return 1;
-    }
-
-    numbers.counts.resize(static_cast<std::size_t>(numbers.done));
-    if (options.countsFile && !writeNumbers(*options.countsFile, numbers.counts)) return 1;
-    if (options.coloursFile) {
-        std::vector<int32_t> colours(numbers.counts.size());
-        for (std::size_t i = 0; i < colours.size(); ++i) colours[i] = colourValue(numbers.counts[i], numbers.factor);
-        if (!writeNumbers(*options.coloursFile, colours)) return 1;
-    }
-    if (options.pictureFile) {
-        const PictureView picture{platform.pixels().data(), options.width, options.height, options.width};
-        try {
-            writePicture(*imageFormatOf(*options.pictureFile), picture, *options.pictureFile);
-        } catch (const Error& error) {
-            std::fprintf(stderr, "%s\n", error.what());
-            return 1;
-        }
+    } catch (const Stopped& stopped) {
+        return 128 + stopped.signal;
     }
     if (options.status) std::printf("%s\n", platform.statusText().c_str());
     return 0;

@@ -3,6 +3,7 @@
 #include <gif_lib.h>
 
 #include <exception>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -88,35 +89,80 @@ private:
     throw Error(messages::gifFailed(GifErrorString(gifError)));
 }
 
+// The first pass counts the colours; the second maps every row onto the palette and
+// hands it to giflib. The file is created at the start, so that a name that cannot be
+// written fails before the picture is drawn.
+class GifWriter : public PictureWriter {
+public:
+    GifWriter(int32_t width, int32_t height, const std::string& path)
+        : width_(checkedWidth(width, height)), height_(height), file_(path),
+          counter_(std::make_unique<OctreeCounter>()) {}
+
+    int passes() const override { return 2; }
+
+    void addRows(const PictureView& rows) override {
+        if (counter_) {
+            counter_->addRows(rows);
+            rowsDone_ += rows.height;
+            if (rowsDone_ == height_) startImage();
+            return;
+        }
+        for (int32_t y = 0; y < rows.height; ++y) {
+            diffusion_->mapRow(rows.row(y), indices_.data());
+            if (EGifPutLine(gif_->get(), indices_.data(), width_) != GIF_OK) raise(output_, gif_->get()->Error);
+        }
+    }
+
+    void commit() override {
+        // giflib does not check the write of the trailer, so the kept failure is looked at too.
+        if (!gif_->close() || output_.failure) raise(output_, E_GIF_ERR_CLOSE_FAILED);
+        file_.commit();
+    }
+
+private:
+    static int32_t checkedWidth(int32_t width, int32_t height) {
+        requireSize(width, height);
+        if (!gifHolds(width, height)) throw Error(messages::kTooLargeForGif);
+        return width;
+    }
+
+    void startImage() {
+        const std::vector<Pixel> palette = counter_->palette();
+        counter_.reset();
+        const ColourTable table(palette);
+        diffusion_ = std::make_unique<ErrorDiffusion>(palette, width_);
+        indices_.resize(static_cast<std::size_t>(width_));
+        gif_ = std::make_unique<GifHandle>(output_);
+        GifFileType* gif = gif_->get();
+        EGifSetGifVersion(gif, false);
+        // The colour resolution field says 8 bits per primary colour.
+        if (EGifPutScreenDesc(gif, width_, height_, 8, 0, nullptr) != GIF_OK) raise(output_, gif->Error);
+        if (EGifPutImageDesc(gif, 0, 0, width_, height_, false, table.get()) != GIF_OK) raise(output_, gif->Error);
+    }
+
+    int32_t width_;
+    int32_t height_;
+    SafeFile file_;
+    Output output_{&file_, nullptr};
+    std::unique_ptr<OctreeCounter> counter_;  // during the first pass
+    int32_t rowsDone_ = 0;
+    std::unique_ptr<ErrorDiffusion> diffusion_;
+    std::vector<GifPixelType> indices_;
+    std::unique_ptr<GifHandle> gif_;
+};
+
 }  // namespace
+
+bool gifHolds(int32_t width, int32_t height) { return width <= kMaxSide && height <= kMaxSide; }
+
+std::unique_ptr<PictureWriter> openGifWriter(int32_t width, int32_t height, const std::string& path) {
+    return std::make_unique<GifWriter>(width, height, path);
+}
 
 void writeGif(const PictureView& picture, const std::string& path) {
     requirePixels(picture);
-    if (picture.width > kMaxSide || picture.height > kMaxSide) throw Error(messages::kTooLargeForGif);
-
-    const std::vector<Pixel> palette = octreePalette(picture);
-    const ColourTable table(palette);
-    ErrorDiffusion diffusion(palette, picture.width);
-    std::vector<GifPixelType> indices(static_cast<std::size_t>(picture.width));
-
-    SafeFile file(path);
-    Output output{&file, nullptr};
-    GifHandle gif(output);
-    EGifSetGifVersion(gif.get(), false);
-    // The colour resolution field says 8 bits per primary colour.
-    if (EGifPutScreenDesc(gif.get(), picture.width, picture.height, 8, 0, nullptr) != GIF_OK) {
-        raise(output, gif.get()->Error);
-    }
-    if (EGifPutImageDesc(gif.get(), 0, 0, picture.width, picture.height, false, table.get()) != GIF_OK) {
-        raise(output, gif.get()->Error);
-    }
-    for (int32_t y = 0; y < picture.height; ++y) {
-        diffusion.mapRow(picture.row(y), indices.data());
-        if (EGifPutLine(gif.get(), indices.data(), picture.width) != GIF_OK) raise(output, gif.get()->Error);
-    }
-    // giflib does not check the write of the trailer, so the kept failure is looked at too.
-    if (!gif.close() || output.failure) raise(output, E_GIF_ERR_CLOSE_FAILED);
-    file.commit();
+    const auto writer = openGifWriter(picture.width, picture.height, path);
+    writeWhole(*writer, picture);
 }
 
 }  // namespace varirid

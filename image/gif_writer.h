@@ -1,8 +1,9 @@
 #pragma once
 
+#include <memory>
 #include <string>
 
-#include "picture.h"
+#include "picture_writer.h"
 
 namespace varirid {
 
@@ -11,6 +12,12 @@ namespace varirid {
 // colour table, LZW-coded by giflib. The picture is reduced to at most 256 colours by
 // octreePalette() and mapped onto them by Floyd-Steinberg error diffusion; the table is
 // padded with black to the next power of two, at least 2 entries.
+// Two passes: the palette comes from every pixel before the first index is written.
+// The format keeps sizes in 16 bits: at most 65535 pixels a side.
+std::unique_ptr<PictureWriter> openGifWriter(int32_t width, int32_t height, const std::string& path);
+
+bool gifHolds(int32_t width, int32_t height);
+
 void writeGif(const PictureView& picture, const std::string& path);
 
 }  // namespace varirid

@@ -25,13 +25,31 @@ std::optional<ImageFormat> imageFormatOf(std::string_view fileName) {
     return std::nullopt;
 }
 
-void writePicture(ImageFormat format, const PictureView& picture, const std::string& path) {
+bool formatHolds(ImageFormat format, int32_t width, int32_t height) {
     switch (format) {
-        case ImageFormat::Bmp: return writeBmp(picture, path);
-        case ImageFormat::Jpeg: return writeJpeg(picture, path);
-        case ImageFormat::Png: return writePng(picture, path);
-        case ImageFormat::Gif: return writeGif(picture, path);
+        case ImageFormat::Bmp: return bmpHolds(width, height);
+        case ImageFormat::Jpeg: return jpegHolds(width, height);
+        case ImageFormat::Png: return true;
+        case ImageFormat::Gif: return gifHolds(width, height);
     }
+    return false;
+}
+
+std::unique_ptr<PictureWriter> openPictureWriter(ImageFormat format, int32_t width, int32_t height,
+                                                 const std::string& path, int threads) {
+    switch (format) {
+        case ImageFormat::Bmp: return openBmpWriter(width, height, path);
+        case ImageFormat::Jpeg: return openJpegWriter(width, height, path);
+        case ImageFormat::Png: return openPngWriter(width, height, path, threads);
+        case ImageFormat::Gif: return openGifWriter(width, height, path);
+    }
+    return nullptr;
+}
+
+void writePicture(ImageFormat format, const PictureView& picture, const std::string& path) {
+    requirePixels(picture);
+    const auto writer = openPictureWriter(format, picture.width, picture.height, path);
+    writeWhole(*writer, picture);
 }
 
 }  // namespace varirid

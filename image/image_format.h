@@ -1,10 +1,12 @@
 #pragma once
 
+#include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include "picture.h"
+#include "picture_writer.h"
 
 namespace varirid {
 
@@ -17,6 +19,15 @@ std::string_view extensionOf(std::string_view fileName);
 // The format that a file name asks for by its extension, lower-cased in A to Z only. ".bmp", ".jpg" or ".jpeg", ".png",
 // ".gif"; any other extension, or none, asks for no format.
 std::optional<ImageFormat> imageFormatOf(std::string_view fileName);
+
+// False when the format's header cannot hold a picture of that size (GIF: 65535 pixels a
+// side; JPEG, by libjpeg: 65500; BMP: 4 GiB of file). PNG holds every size.
+bool formatHolds(ImageFormat format, int32_t width, int32_t height);
+
+// The streaming writer of that format (see PictureWriter), the one code path of the
+// window's save and of varirid-render. `threads`: those of the PNG writer (0: all cores).
+std::unique_ptr<PictureWriter> openPictureWriter(ImageFormat format, int32_t width, int32_t height,
+                                                 const std::string& path, int threads = 0);
 
 // Writes the picture as a file of that format; see the writers. Errors are varirid::Error,
 // and nothing is left at `path` unless the whole file was written.

@@ -16,6 +16,7 @@ namespace varirid {
 namespace {
 
 constexpr int kQuality = 90;
+constexpr int32_t kMaxSide = 65500;  // libjpeg's own limit
 
 // Everything libjpeg's callbacks reach through client_data. libjpeg is C, so an error
 // inside it comes back by longjmp to compress(), which holds no C++ object that would
@@ -73,7 +74,9 @@ void endOutput(j_compress_ptr cinfo) {
     writeOut(cinfo, sizeof job.buffer - job.destination.free_in_buffer);
 }
 
-bool compress(JpegJob& job, const PictureView& picture, JSAMPLE* row) {
+// Each step that calls into libjpeg has its own setjmp, and none holds a C++ object that
+// would need a destructor when libjpeg jumps back.
+bool start(JpegJob& job, int32_t width, int32_t height) {
     if (setjmp(job.jump)) return false;
     jpeg_compress_struct& cinfo = job.cinfo;
     jpeg_create_compress(&cinfo);
@@ -82,8 +85,8 @@ bool compress(JpegJob& job, const PictureView& picture, JSAMPLE* row) {
     job.destination.term_destination = endOutput;
     cinfo.dest = &job.destination;
 
-    cinfo.image_width = static_cast<JDIMENSION>(picture.width);
-    cinfo.image_height = static_cast<JDIMENSION>(picture.height);
+    cinfo.image_width = static_cast<JDIMENSION>(width);
+    cinfo.image_height = static_cast<JDIMENSION>(height);
     cinfo.input_components = 3;
     cinfo.in_color_space = JCS_RGB;
     jpeg_set_defaults(&cinfo);
@@ -102,41 +105,90 @@ bool compress(JpegJob& job, const PictureView& picture, JSAMPLE* row) {
     cinfo.restart_in_rows = 0;
 
     jpeg_start_compress(&cinfo, TRUE);
-    JSAMPROW rows[1] = {row};
-    for (int32_t y = 0; y < picture.height; ++y) {
-        const Pixel* pixels = picture.row(y);
-        JSAMPLE* out = row;
-        for (int32_t x = 0; x < picture.width; ++x) {
-            *out++ = static_cast<JSAMPLE>(redOf(pixels[x]));
-            *out++ = static_cast<JSAMPLE>(greenOf(pixels[x]));
-            *out++ = static_cast<JSAMPLE>(blueOf(pixels[x]));
-        }
-        jpeg_write_scanlines(&cinfo, rows, 1);
-    }
-    jpeg_finish_compress(&cinfo);
     return true;
 }
 
+bool writeRow(JpegJob& job, JSAMPLE* row) {
+    if (setjmp(job.jump)) return false;
+    JSAMPROW rows[1] = {row};
+    jpeg_write_scanlines(&job.cinfo, rows, 1);
+    return true;
+}
+
+bool finish(JpegJob& job) {
+    if (setjmp(job.jump)) return false;
+    jpeg_finish_compress(&job.cinfo);
+    return true;
+}
+
+// Frees libjpeg's part of the job with the job, whatever step it got to.
+struct JobDeleter {
+    void operator()(JpegJob* job) const {
+        jpeg_destroy_compress(&job->cinfo);
+        delete job;
+    }
+};
+
+class JpegWriter : public PictureWriter {
+public:
+    JpegWriter(int32_t width, int32_t height, const std::string& path)
+        : width_(checkedWidth(width, height)), file_(path), job_(new JpegJob()) {
+        row_.resize(3 * static_cast<std::size_t>(width));
+        job_->file = &file_;
+        job_->cinfo.err = jpeg_std_error(&job_->errors);
+        job_->errors.error_exit = failJob;
+        job_->errors.output_message = ignoreMessage;
+        job_->cinfo.client_data = job_.get();
+        if (!start(*job_, width, height)) fail();
+    }
+    void addRows(const PictureView& rows) override {
+        for (int32_t y = 0; y < rows.height; ++y) {
+            const Pixel* pixels = rows.row(y);
+            JSAMPLE* out = row_.data();
+            for (int32_t x = 0; x < width_; ++x) {
+                *out++ = static_cast<JSAMPLE>(redOf(pixels[x]));
+                *out++ = static_cast<JSAMPLE>(greenOf(pixels[x]));
+                *out++ = static_cast<JSAMPLE>(blueOf(pixels[x]));
+            }
+            if (!writeRow(*job_, row_.data())) fail();
+        }
+    }
+
+    void commit() override {
+        if (!finish(*job_)) fail();
+        file_.commit();
+    }
+
+private:
+    static int32_t checkedWidth(int32_t width, int32_t height) {
+        requireSize(width, height);
+        if (!jpegHolds(width, height)) throw Error(messages::kTooLargeForJpeg);
+        return width;
+    }
+
+    [[noreturn]] void fail() {
+        if (job_->writeFailure) std::rethrow_exception(job_->writeFailure);
+        throw Error(messages::jpegFailed(job_->message));
+    }
+
+    int32_t width_;
+    SafeFile file_;
+    std::unique_ptr<JpegJob, JobDeleter> job_;
+    std::vector<JSAMPLE> row_;
+};
+
 }  // namespace
+
+bool jpegHolds(int32_t width, int32_t height) { return width <= kMaxSide && height <= kMaxSide; }
+
+std::unique_ptr<PictureWriter> openJpegWriter(int32_t width, int32_t height, const std::string& path) {
+    return std::make_unique<JpegWriter>(width, height, path);
+}
 
 void writeJpeg(const PictureView& picture, const std::string& path) {
     requirePixels(picture);
-    SafeFile file(path);
-    std::vector<JSAMPLE> row(3 * static_cast<std::size_t>(picture.width));
-
-    auto job = std::make_unique<JpegJob>();
-    job->file = &file;
-    job->cinfo.err = jpeg_std_error(&job->errors);
-    job->errors.error_exit = failJob;
-    job->errors.output_message = ignoreMessage;
-    job->cinfo.client_data = job.get();
-    const bool done = compress(*job, picture, row.data());
-    jpeg_destroy_compress(&job->cinfo);
-    if (!done) {
-        if (job->writeFailure) std::rethrow_exception(job->writeFailure);
-        throw Error(messages::jpegFailed(job->message));
-    }
-    file.commit();
+    const auto writer = openJpegWriter(picture.width, picture.height, path);
+    writeWhole(*writer, picture);
 }
 
 }  // namespace varirid

@@ -1,8 +1,9 @@
 #pragma once
 
+#include <memory>
 #include <string>
 
-#include "picture.h"
+#include "picture_writer.h"
 
 namespace varirid {
 
@@ -10,6 +11,11 @@ namespace varirid {
 // floating-point DCT, libjpeg's defaults otherwise (JFIF 1.01 without a density unit at
 // 1 x 1, YCbCr with 2 x 2 chroma subsampling, the standard Huffman tables, sequential, no
 // restart markers).
+// libjpeg takes at most 65500 pixels a side.
+std::unique_ptr<PictureWriter> openJpegWriter(int32_t width, int32_t height, const std::string& path);
+
+bool jpegHolds(int32_t width, int32_t height);
+
 void writeJpeg(const PictureView& picture, const std::string& path);
 
 }  // namespace varirid

@@ -40,45 +40,63 @@ Pixel meanColour(const Node& node) {
 
 }  // namespace
 
-std::vector<Pixel> octreePalette(const PictureView& picture) {
-    // The leaves of full depth, found through a table over all 2^18 boxes.
-    std::vector<Node> nodes;
-    std::vector<uint32_t> boxes;  // box at full depth of each leaf
-    {
-        std::vector<int32_t> leafOfBox(std::size_t{1} << (3 * kDepth), -1);
-        // Pixels are counted in runs of one colour, which are long in a drawn picture.
-        auto addRun = [&](Pixel p, uint64_t count) {
-            const unsigned r = redOf(p);
-            const unsigned g = greenOf(p);
-            const unsigned b = blueOf(p);
-            const uint32_t box = ((r >> 2) << 12) | ((g >> 2) << 6) | (b >> 2);
-            int32_t& slot = leafOfBox[box];
-            if (slot < 0) {
-                slot = static_cast<int32_t>(nodes.size());
-                nodes.emplace_back();
-                boxes.push_back(box);
-            }
-            Node& leaf = nodes[static_cast<std::size_t>(slot)];
-            leaf.count += count;
-            leaf.red += r * count;
-            leaf.green += g * count;
-            leaf.blue += b * count;
-        };
-        for (int32_t y = 0; y < picture.height; ++y) {
-            const Pixel* row = picture.row(y);
-            Pixel runColour = row[0];
-            uint64_t runLength = 0;
-            for (int32_t x = 0; x < picture.width; ++x) {
-                if ((row[x] & 0xFFFFFFu) != (runColour & 0xFFFFFFu)) {
-                    addRun(runColour, runLength);
-                    runColour = row[x];
-                    runLength = 0;
-                }
-                ++runLength;
-            }
-            addRun(runColour, runLength);
+OctreeCounter::OctreeCounter() : leafOfBox_(std::size_t{1} << (3 * kDepth), -1) {}
+
+void OctreeCounter::addRows(const PictureView& rows) {
+    // Pixels are counted in runs of one colour, which are long in a drawn picture.
+    auto addRun = [&](Pixel p, uint64_t count) {
+        const unsigned r = redOf(p);
+        const unsigned g = greenOf(p);
+        const unsigned b = blueOf(p);
+        const uint32_t box = ((r >> 2) << 12) | ((g >> 2) << 6) | (b >> 2);
+        int32_t& slot = leafOfBox_[box];
+        if (slot < 0) {
+            slot = static_cast<int32_t>(leaves_.size());
+            leaves_.emplace_back();
+            boxes_.push_back(box);
         }
+        Leaf& leaf = leaves_[static_cast<std::size_t>(slot)];
+        leaf.count += count;
+        leaf.red += r * count;
+        leaf.green += g * count;
+        leaf.blue += b * count;
+    };
+    for (int32_t y = 0; y < rows.height; ++y) {
+        const Pixel* row = rows.row(y);
+        Pixel runColour = row[0];
+        uint64_t runLength = 0;
+        for (int32_t x = 0; x < rows.width; ++x) {
+            if ((row[x] & 0xFFFFFFu) != (runColour & 0xFFFFFFu)) {
+                addRun(runColour, runLength);
+                runColour = row[x];
+                runLength = 0;
+            }
+            ++runLength;
+        }
+        addRun(runColour, runLength);
     }
+}
+
+std::vector<Pixel> octreePalette(const PictureView& picture) {
+    OctreeCounter counter;
+    counter.addRows(picture);
+    return counter.palette();
+}
+
+std::vector<Pixel> OctreeCounter::palette() const {
+    // The leaves of full depth, in the order their colours first came, then the inner
+    // levels above them.
+    std::vector<Node> nodes;
+    nodes.reserve(leaves_.size());
+    for (const Leaf& leaf : leaves_) {
+        Node node;
+        node.count = leaf.count;
+        node.red = leaf.red;
+        node.green = leaf.green;
+        node.blue = leaf.blue;
+        nodes.push_back(node);
+    }
+    std::vector<uint32_t> boxes = boxes_;  // box at full depth of each node
     for (Node& leaf : nodes) leaf.leaf = true;
     std::size_t leaves = nodes.size();
 

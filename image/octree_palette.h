@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "picture.h"
@@ -12,5 +13,27 @@ namespace varirid {
 // mean (rounded) of the pixels its leaf stands for. The leaves are disjoint boxes of
 // colour, so the colours are distinct.
 std::vector<Pixel> octreePalette(const PictureView& picture);
+
+// octreePalette() over a picture that comes in bands: the pixels are counted band by
+// band into the boxes of full depth (2^18 of them at most), and the tree is built from
+// those counts at the end. The palette is the same however the rows are cut.
+class OctreeCounter {
+public:
+    OctreeCounter();
+
+    void addRows(const PictureView& rows);
+    std::vector<Pixel> palette() const;
+
+private:
+    struct Leaf {
+        uint64_t count = 0;
+        uint64_t red = 0;
+        uint64_t green = 0;
+        uint64_t blue = 0;
+    };
+    std::vector<int32_t> leafOfBox_;  // index into leaves_, or -1
+    std::vector<Leaf> leaves_;
+    std::vector<uint32_t> boxes_;     // box of each leaf
+};
 
 }  // namespace varirid

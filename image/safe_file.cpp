@@ -119,6 +119,33 @@ void SafeFile::write(const void* data, std::size_t size) {
     }
 }
 
+void SafeFile::writeAt(uint64_t offset, const void* data, std::size_t size) {
+    flushBuffer();
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    while (size > 0) {
+#ifdef _WIN32
+        // No pwrite here: seek, write, and go back, so that plain writes go on where they were.
+        const __int64 was = ::_lseeki64(fd_, 0, SEEK_CUR);
+        if (was < 0 || ::_lseeki64(fd_, static_cast<__int64>(offset), SEEK_SET) < 0) failWrite(errno);
+        const auto chunk = static_cast<unsigned>(std::min<std::size_t>(size, std::size_t{1} << 30));
+        const int written = ::_write(fd_, bytes, chunk);
+        const int error = errno;
+        if (::_lseeki64(fd_, was, SEEK_SET) < 0) failWrite(errno);
+        if (written < 0) failWrite(error);
+#else
+        const ssize_t written = ::pwrite(fd_, bytes, size, static_cast<off_t>(offset));
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            failWrite(errno);
+        }
+#endif
+        if (written == 0) failWrite(EIO);
+        bytes += written;
+        offset += static_cast<uint64_t>(written);
+        size -= static_cast<std::size_t>(written);
+    }
+}
+
 void SafeFile::commit() {
     flushBuffer();
 #ifndef _WIN32

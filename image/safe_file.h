@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,9 @@ public:
     SafeFile& operator=(const SafeFile&) = delete;
 
     void write(const void* data, std::size_t size);
+    // Writes at a byte offset of its own, for a format whose parts come out of order; what
+    // write() buffered goes first.
+    void writeAt(uint64_t offset, const void* data, std::size_t size);
     // Writes what is buffered, closes the file and renames it over the target.
     void commit();
 

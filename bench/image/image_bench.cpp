@@ -1,6 +1,8 @@
 // The image writers on a rendered 1920 x 1080 picture. The PNG writer is set against
 // zlib's own deflate (level 7) of the same filtered rows, the GIF writer against the PNG
-// writer; BMP and JPEG are there for comparison.
+// writer; BMP and JPEG are there for comparison. At 8000 x 8000 the PNG writer on one and
+// on two threads is set against one-thread zlib: the ratio of their times is the gain of
+// the blocks deflated in parallel, the ratio of their sizes what the blocks cost.
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -23,6 +25,7 @@ namespace {
 
 constexpr int32_t kWidth = 1920;
 constexpr int32_t kHeight = 1080;
+constexpr int32_t kPosterSide = 8000;
 
 // 0: the fitted base area as the program starts (260 colours); 1: a deep view on the
 // boundary (1174 colours), where the GIF writer folds many more colours and diffuses more.
@@ -68,17 +71,20 @@ void Writer(benchmark::State& state, const char* extension) {
     reportFile(state, path);
 }
 
-void PngWriter(benchmark::State& state) { Writer<writePng>(state, ".png"); }
+void writePngAllCores(const PictureView& picture, const std::string& path) { writePng(picture, path); }
+
+void PngWriter(benchmark::State& state) { Writer<writePngAllCores>(state, ".png"); }
 void GifWriter(benchmark::State& state) { Writer<writeGif>(state, ".gif"); }
 void BmpWriter(benchmark::State& state) { Writer<writeBmp>(state, ".bmp"); }
 void JpegWriter(benchmark::State& state) { Writer<writeJpeg>(state, ".jpg"); }
 
 // zlib alone: one deflate at level 7 over the rows filtered beforehand, into memory.
-void ZlibDeflate(benchmark::State& state) {
-    const PictureView view = viewOf(picture(state.range(0)));
-    const std::size_t rowSize = 1 + 3 * static_cast<std::size_t>(kWidth);
-    std::vector<unsigned char> rows(rowSize * kHeight);
-    for (int32_t y = 0; y < kHeight; ++y) subFilterRow(view.row(y), kWidth, &rows[static_cast<std::size_t>(y) * rowSize]);
+void deflateWhole(benchmark::State& state, const PictureView& view) {
+    const std::size_t rowSize = 1 + 3 * static_cast<std::size_t>(view.width);
+    std::vector<unsigned char> rows(rowSize * static_cast<std::size_t>(view.height));
+    for (int32_t y = 0; y < view.height; ++y) {
+        subFilterRow(view.row(y), view.width, &rows[static_cast<std::size_t>(y) * rowSize]);
+    }
     std::vector<unsigned char> out(compressBound(static_cast<uLong>(rows.size())));
     std::size_t produced = 0;
     for (auto _ : state) {
@@ -94,7 +100,38 @@ void ZlibDeflate(benchmark::State& state) {
         benchmark::DoNotOptimize(out.data());
     }
     state.counters["bytes"] = static_cast<double>(produced);
+}
+
+void ZlibDeflate(benchmark::State& state) {
+    deflateWhole(state, viewOf(picture(state.range(0))));
     state.SetLabel(state.range(0) == 0 ? "base" : "deep");
+}
+
+// The fitted base area at a poster's scale.
+const std::vector<Pixel>& poster() {
+    static std::vector<Pixel> pixels;
+    if (pixels.empty()) {
+        ViewRecord view;
+        setCreationValues(view);
+        BreiteAnpassen(view, kPosterSide, kPosterSide);
+        BufferPlatform platform(kPosterSide, kPosterSide);
+        Zeichnen(view, PassSwitches{}, platform, view.Links, view.Rechts, view.Oben, view.Unten);
+        pixels = platform.pixels();
+    }
+    return pixels;
+}
+
+void PosterZlibOneThread(benchmark::State& state) {
+    deflateWhole(state, {poster().data(), kPosterSide, kPosterSide, kPosterSide});
+}
+
+// The whole PNG file on range(0) threads.
+void PosterPngWriter(benchmark::State& state) {
+    const PictureView view{poster().data(), kPosterSide, kPosterSide, kPosterSide};
+    const std::string path = outputPath(".png");
+    for (auto _ : state) writePng(view, path, static_cast<int>(state.range(0)));
+    state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(path));
+    std::filesystem::remove(path);
 }
 
 BENCHMARK(ZlibDeflate)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
@@ -102,6 +139,8 @@ BENCHMARK(PngWriter)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(GifWriter)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BmpWriter)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(JpegWriter)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(PosterZlibOneThread)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(PosterPngWriter)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 }  // namespace
 }  // namespace varirid::bench

@@ -315,6 +315,111 @@ TEST(RenderPass, ALaterPassRunsAfterAFailedOne) {
     EXPECT_EQ(platform.pixels(), referencePicture(view, 6, 4, false, 64776));
 }
 
+// Collects what a banded pass hands on, and checks that the bands follow each other.
+class CollectingSink : public BandSink {
+public:
+    std::vector<int32_t> counts;
+    std::vector<Pixel> pixels;
+    std::vector<int32_t> factors;
+    int32_t nextRow = 0;
+    bool pixelsMissing = false;
+
+    void takeBand(const PassBand& band) override {
+        EXPECT_EQ(band.firstRow, nextRow) << "bands in row order, none left out";
+        EXPECT_LE(band.computed, int64_t{band.rows} * band.width);
+        nextRow = band.firstRow + band.rows;
+        counts.insert(counts.end(), band.counts, band.counts + band.computed);
+        factors.push_back(band.factor);
+        if (band.pixels == nullptr) {
+            pixelsMissing = true;
+            return;
+        }
+        for (int64_t p = 0; p < band.computed; ++p) {
+            pixels.push_back(band.pixels[(p / band.width) * band.stride + p % band.width]);
+        }
+    }
+};
+
+TEST(RenderPass, BandsGiveWhatTheWholePictureGives) {
+    constexpr double kLargest = 0x1.fffffffffffffp+1023;
+    struct Case {
+        const char* what;
+        int32_t w, h;
+        double links, rechts, oben, unten;
+        int32_t tiefe;
+        PassSwitches switches;
+    };
+    const ViewRecord base = startupView(37, 23);
+    const Case cases[] = {
+        {"start-up view", 37, 23, base.Links, base.Rechts, base.Oben, base.Unten, 259, {}},
+        {"julia, auto colours", 29, 17, base.Links, base.Rechts, base.Oben, base.Unten, 60, {true, true}},
+        // Rows at y = 0, 4e153, 8e153, 1.2e154, 1.6e154: the overflow comes in row 4.
+        {"overflow in a later band", 4, 6, 0.0, 1.6e154, 2.4e154, 0.0, 259, {}},
+        {"overflow after the last row", 2, 3, 0.0, 1.0, kLargest, 0.0, -1, {}},
+        {"overflow after the last column", 3, 1, 0.0, kLargest, 1.0, 0.0, -1, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        BufferPlatform wholePlatform(c.w, c.h);
+        wholePlatform.clock = steppingClock();
+        ViewRecord wholeView = startupView(c.w, c.h);
+        wholeView.Tiefe = c.tiefe;
+        PassNumbers numbers;
+        std::string wholeError;
+        try {
+            Zeichnen(wholeView, c.switches, wholePlatform, c.links, c.rechts, c.oben, c.unten, numbers);
+        } catch (const Error& e) {
+            wholeError = e.what();
+        }
+        numbers.counts.resize(static_cast<std::size_t>(numbers.done));
+        if (std::string(c.what).find("overflow") != std::string::npos) {
+            EXPECT_EQ(wholeError, messages::kFloatOverflow);
+        }
+
+        for (const int32_t rows : {1, 2, 3, 7, 1000}) {
+            for (const bool keepsPicture : {true, false}) {
+                SCOPED_TRACE(std::to_string(rows) + (keepsPicture ? " rows, picture kept" : " rows, no picture"));
+                BufferPlatform platform(c.w, c.h, keepsPicture);
+                platform.clock = steppingClock();
+                ViewRecord view = startupView(c.w, c.h);
+                view.Tiefe = c.tiefe;
+                CollectingSink sink;
+                std::string error;
+                try {
+                    Zeichnen(view, c.switches, platform, c.links, c.rechts, c.oben, c.unten, rows, sink);
+                } catch (const Error& e) {
+                    error = e.what();
+                }
+                EXPECT_EQ(error, wholeError);
+                EXPECT_EQ(sink.counts, numbers.counts);
+                EXPECT_FALSE(sink.pixelsMissing);
+                const std::vector<Pixel> wholePixels(wholePlatform.pixels().begin(),
+                                                     wholePlatform.pixels().begin() + numbers.done);
+                EXPECT_EQ(sink.pixels, wholePixels);
+                if (keepsPicture) {
+                    EXPECT_EQ(platform.pixels(), wholePlatform.pixels());
+                }
+                for (const int32_t factor : sink.factors) EXPECT_EQ(factor, numbers.factor);
+                EXPECT_EQ(view.Dauer, wholeView.Dauer);
+                EXPECT_EQ(platform.statusText(), wholePlatform.statusText());
+                EXPECT_FALSE(platform.busy());
+                EXPECT_FALSE(platform.locked());
+            }
+        }
+    }
+}
+
+TEST(RenderPass, BandsWithoutPixelsInComputeOnlyMode) {
+    BufferPlatform platform(9, 5, false);
+    ViewRecord view = startupView(9, 5);
+    view.Onlycalc = true;
+    CollectingSink sink;
+    Zeichnen(view, {}, platform, view.Links, view.Rechts, view.Oben, view.Unten, 2, sink);
+    EXPECT_TRUE(sink.pixelsMissing);
+    EXPECT_EQ(sink.counts.size(), 45u);
+    EXPECT_EQ(sink.nextRow, 5);
+}
+
 TEST(RenderPass, NumbersAndColourFactor) {
     struct Case {
         bool autoColour;

@@ -53,7 +53,7 @@ expect_match("fit" "^2\\.560000 - -1\\.060000 / " "${out}")
 
 # Bad arguments: exit 2, a message naming the argument and the usage, nothing written.
 foreach(bad "--size;3y2" "--depth;12x" "--bounds;1,2,3" "--param1;abc" "--wobble" "--counts"
-            "--compute-only;--colours;${WORK}/bad.bin" "--fit" "--decimal;ab")
+            "--compute-only;--colours;${WORK}/bad.bin" "--fit" "--decimal;ab" "--band;0" "--threads;-2")
   render(2 ${bad})
   expect_match("bad ${bad}" "usage: varirid-render" "${err}")
 endforeach()
@@ -64,6 +64,16 @@ endif()
 foreach(bad "-o;${WORK}/bad.tif" "-o;${WORK}/bad" "-o;${WORK}/bad.png.txt" "--compute-only;-o;${WORK}/bad.png")
   render(2 ${bad})
   expect_match("bad ${bad}" "^varirid-render: -o: .*usage: varirid-render" "${err}")
+endforeach()
+# Sizes beyond what a format's header holds are bad arguments that name the limit.
+foreach(bad "gif;65536x10;GIF picture has at most 65535 pixels a side" "gif;10x65536;65535"
+            "jpg;65501x10;JPEG picture has at most 65500 pixels a side" "jpeg;10x65501;65500"
+            "bmp;65536x16384;BMP file holds at most 4 GiB")
+  list(GET bad 0 extension)
+  list(GET bad 1 size)
+  list(GET bad 2 limit)
+  render(2 --size ${size} -o "${WORK}/bad.${extension}")
+  expect_match("${size} as ${extension}" "^varirid-render: -o: .*${limit}.*usage: varirid-render" "${err}")
 endforeach()
 file(GLOB written "${WORK}/bad*")
 if(written)
@@ -93,17 +103,30 @@ expect_match("subnormal bounds" "^0\\.000000 - 1\\.000000 / 0\\.000000 - -1\\.00
 render(2 --bounds 1e309,1,-1,1)
 expect_match("overflowing bound" "^varirid-render: --bounds: not a number" "${err}")
 
-# A picture too large for memory (or, in the 32-bit build, for the address space) ends
-# with one line and exit 1, never an abort. AddressSanitizer's allocator aborts on such a
-# request by design, so the sanitized build leaves this one out.
-if(NOT SANITIZED)
-  render(1 --size 100000x100000 --compute-only)
-  expect_match("huge picture" "^Für ein so großes Bild reicht der Arbeitsspeicher nicht \\(100000x100000\\)\n$" "${err}")
+# A picture whose plane coordinates alone do not fit in memory (or, in the 32-bit build,
+# in the address space) ends with one line and exit 1, never an abort. The 64-bit build
+# runs under a limit of its address space, so that the machine's memory is not at stake.
+# AddressSanitizer's allocator aborts on such a request by design, and wine runs the
+# 64-bit Windows program without that limit, so those builds leave this one out.
+if(SANITIZED OR WINDOWS)
+  # left out, see above
+elseif(EMULATOR)
+  set(limited ${EMULATOR} "${RENDER}")
+else()
+  set(limited bash -c "ulimit -v 4000000 && exec \"$@\"" bash "${RENDER}")
+endif()
+if(limited)
+  execute_process(COMMAND ${limited} --size 2147483647x2 --compute-only
+    RESULT_VARIABLE status ERROR_VARIABLE err)
+  if(NOT status EQUAL 1)
+    message(FATAL_ERROR "huge picture: exit ${status}\n${err}")
+  endif()
+  expect_match("huge picture" "^Für ein so großes Bild reicht der Arbeitsspeicher nicht \\(2147483647x2\\)\n$" "${err}")
 endif()
 
 # A file that cannot be created.
 render(1 --counts "${WORK}/no/such/folder/c.bin")
-expect_match("unwritable" "cannot create" "${err}")
+expect_match("unwritable" "^Datei \".*/no/such/folder/c.bin\" kann nicht erstellt werden\\. " "${err}")
 render(1 -o "${WORK}/no/such/folder/bild.png")
 set(full_path "${WORK}/no/such/folder/bild.png")
 if(WINDOWS)
@@ -184,6 +207,109 @@ execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files "${WORK}/stdout.bin" "
   RESULT_VARIABLE differ)
 if(NOT status EQUAL 0 OR NOT differ EQUAL 0)
   message(FATAL_ERROR "--counts - (exit ${status}) differs from the counts file")
+endif()
+
+# Every output is the same byte for byte whatever the band height and the number of
+# threads; the PNG, JPEG, GIF and BMP above are the default bands' files.
+set(view --size 61x37 --bounds -1.9,0.6,-1.1,1.2 --auto-colour --depth 40)
+foreach(extension png jpg gif bmp)
+  render(0 ${view} -o "${WORK}/whole.${extension}" --band 100000 --threads 1)
+  file(SHA256 "${WORK}/whole.${extension}" whole)
+  foreach(run "1;2" "7;1" "7;3")
+    list(GET run 0 band)
+    list(GET run 1 threads)
+    render(0 ${view} -o "${WORK}/band.${extension}" --band ${band} --threads ${threads})
+    file(SHA256 "${WORK}/band.${extension}" banded)
+    if(NOT banded STREQUAL whole)
+      message(FATAL_ERROR "${extension}: bands of ${band} rows on ${threads} threads give other bytes")
+    endif()
+  endforeach()
+endforeach()
+render(0 ${view} --counts "${WORK}/whole.counts" --colours "${WORK}/whole.colours" --band 100000)
+foreach(band 1 7)
+  render(0 ${view} --counts "${WORK}/band.counts" --colours "${WORK}/band.colours" --band ${band} --threads 2)
+  foreach(kind counts colours)
+    file(SHA256 "${WORK}/whole.${kind}" whole)
+    file(SHA256 "${WORK}/band.${kind}" banded)
+    if(NOT banded STREQUAL whole)
+      message(FATAL_ERROR "${kind}: bands of ${band} rows give other bytes")
+    endif()
+  endforeach()
+endforeach()
+tool(${PNGCHECK} -q "${WORK}/whole.png")
+tool(${COMPARE} -metric AE "${WORK}/whole.bmp" "${WORK}/whole.png" null:)
+expect_match("banded BMP against the PNG" "^0$" "${err}")
+
+# An overflow in a later band (rows at y = 0, 4e153, ..., the pixel at 1.2e154, 1.2e154
+# in row 3 overflows) fails the pass after earlier bands were written: no file is left
+# and an existing one is kept.
+file(MAKE_DIRECTORY "${WORK}/late")
+foreach(name poster.png poster.jpg poster.gif poster.bmp poster.counts)
+  file(WRITE "${WORK}/late/${name}" "old")
+endforeach()
+foreach(output "-o;poster.png" "-o;poster.jpg" "-o;poster.gif" "-o;poster.bmp" "--counts;poster.counts")
+  list(GET output 0 option)
+  list(GET output 1 name)
+  render(1 --size 4x6 --bounds 0,1.6e154,2.4e154,0 --band 1 ${option} "${WORK}/late/${name}")
+  expect_match("late overflow, ${name}" "^Gleitkommaüberlauf\n$" "${err}")
+  file(READ "${WORK}/late/${name}" kept)
+  if(NOT kept STREQUAL "old")
+    message(FATAL_ERROR "a failed pass replaced ${name}")
+  endif()
+endforeach()
+file(GLOB left "${WORK}/late/.varirid-*")
+if(left)
+  message(FATAL_ERROR "a failed pass left ${left}")
+endif()
+
+# Ctrl-C and SIGTERM stop a poster's render: exit 128 + the signal, no temporary file left,
+# the old file kept. bash with job control, so that the background render takes SIGINT.
+file(MAKE_DIRECTORY "${WORK}/stop")
+if(WINDOWS)
+  set(stops "")  # POSIX signals; a Windows console's Ctrl-C is not sent this way
+else()
+  set(stops "INT:130" "TERM:143")
+endif()
+foreach(stop ${stops})
+  string(REPLACE ":" ";" stop "${stop}")
+  list(GET stop 0 signal)
+  list(GET stop 1 expected)
+  file(WRITE "${WORK}/stop/poster.png" "old")
+  execute_process(COMMAND bash -c "set -m; \"$@\" & pid=$!; sleep 3; kill -${signal} $pid; wait $pid" bash
+      ${EMULATOR} "${RENDER}" --size 100000x100000 -o "${WORK}/stop/poster.png"
+    RESULT_VARIABLE status OUTPUT_QUIET ERROR_QUIET)
+  if(NOT status EQUAL expected)
+    message(FATAL_ERROR "SIG${signal}: exit ${status}, expected ${expected}")
+  endif()
+  file(READ "${WORK}/stop/poster.png" kept)
+  file(GLOB left "${WORK}/stop/.varirid-*")
+  if(NOT kept STREQUAL "old" OR left)
+    message(FATAL_ERROR "SIG${signal}: the old file was replaced, or ${left} was left")
+  endif()
+endforeach()
+
+# On a terminal, a render of over a second shows the progress bar; --quiet keeps it off.
+# Not under the emulator, whose first band may take longer than the render is given.
+find_program(SCRIPT script)
+if(SCRIPT AND NOT EMULATOR)
+  foreach(quiet "" "--quiet")
+    execute_process(COMMAND ${SCRIPT} -qec
+        "timeout -s INT 3 '${RENDER}' --size 100000x100000 -o '${WORK}/stop/tty.png' ${quiet}" /dev/null
+      OUTPUT_VARIABLE tty ERROR_VARIABLE ignored RESULT_VARIABLE ignored)
+    if(quiet)
+      if(tty MATCHES "elapsed")
+        message(FATAL_ERROR "a progress bar in spite of --quiet: '${tty}'")
+      endif()
+    else()
+      expect_match("progress bar" "\r\\[#*\\.+\\] +[0-9]+ %  0:0[0-9] elapsed, [0-9:]+ left" "${tty}")
+    endif()
+  endforeach()
+endif()
+
+# The progress bar is for a terminal only: standard error here is a pipe.
+render(0 --size 400x300 -o "${WORK}/quiet.png")
+if(NOT err STREQUAL "")
+  message(FATAL_ERROR "output on standard error that is no terminal: '${err}'")
 endif()
 
 render(0 --help)

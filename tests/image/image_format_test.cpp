@@ -206,13 +206,14 @@ TEST(WritePictureLimits, SizesTheFormatCannotHoldAreRefused) {
     struct Case {
         ImageFormat format;
         PictureView picture;
-        std::string message;  // the start of it: libjpeg adds its own words
+        std::string message;
     };
     const std::vector<Case> cases = {
         {ImageFormat::Gif, {row.data(), 65536, 1, 0}, messages::kTooLargeForGif},
         {ImageFormat::Gif, {row.data(), 1, 65536, 0}, messages::kTooLargeForGif},
         {ImageFormat::Bmp, {row.data(), 65536, 16384, 0}, messages::kTooLargeForBmp},
-        {ImageFormat::Jpeg, {row.data(), 65501, 1, 0}, messages::jpegFailed("")},
+        {ImageFormat::Jpeg, {row.data(), 65501, 1, 0}, messages::kTooLargeForJpeg},
+        {ImageFormat::Jpeg, {row.data(), 1, 65501, 0}, messages::kTooLargeForJpeg},
     };
     TempFolder folder;
     for (const Case& c : cases) {
@@ -220,10 +221,16 @@ TEST(WritePictureLimits, SizesTheFormatCannotHoldAreRefused) {
             writePicture(c.format, c.picture, folder.file("gross"));
             ADD_FAILURE() << c.message;
         } catch (const Error& error) {
-            EXPECT_EQ(std::string(error.what()).substr(0, c.message.size()), c.message);
+            EXPECT_EQ(std::string(error.what()), c.message);
         }
+        EXPECT_FALSE(formatHolds(c.format, c.picture.width, c.picture.height));
     }
     EXPECT_TRUE(folder.names().empty());
+    // The largest sizes each format holds; PNG holds any.
+    EXPECT_TRUE(formatHolds(ImageFormat::Gif, 65535, 65535));
+    EXPECT_TRUE(formatHolds(ImageFormat::Jpeg, 65500, 65500));
+    EXPECT_TRUE(formatHolds(ImageFormat::Bmp, 65535, 16383));
+    EXPECT_TRUE(formatHolds(ImageFormat::Png, INT32_MAX, INT32_MAX));
 }
 
 }  // namespace

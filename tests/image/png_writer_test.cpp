@@ -74,6 +74,7 @@ protected:
             {"one pixel", gradient(1, 1)},
             {"one column", gradient(1, 50)},
             {"noise over several IDAT chunks", noise(300, 200, 7)},
+            {"noise over several deflate blocks", noise(700, 1100, 5)},
         };
     }
 };
@@ -129,12 +130,17 @@ TEST_P(PngWriter, FileHoldsThePictureInTheFixedLayout) {
         }
     }
 
-    // zlib's own compress at level 7, with its defaults otherwise, makes the same stream.
+    // Within one deflate block, zlib's own compress at level 7, with its defaults otherwise,
+    // makes the same stream; blocks deflated apart cost at most a few bytes each.
     uLongf expectedSize = compressBound(static_cast<uLong>(rows.size()));
     std::vector<unsigned char> expected(expectedSize);
     ASSERT_EQ(compress2(expected.data(), &expectedSize, rows.data(), static_cast<uLong>(rows.size()), 7), Z_OK);
     expected.resize(expectedSize);
-    EXPECT_TRUE(deflated == expected) << "the IDAT data is not zlib's level-7 stream of the rows";
+    if (rows.size() <= png_blocks::kBlockSize) {
+        EXPECT_TRUE(deflated == expected) << "the IDAT data is not zlib's level-7 stream of the rows";
+    } else {
+        EXPECT_LE(deflated.size(), expected.size() + expected.size() / 100);
+    }
 
 #ifndef _WIN32
     // pngcheck is a host program, which the Windows build cannot start; the end-to-end test
@@ -144,7 +150,7 @@ TEST_P(PngWriter, FileHoldsThePictureInTheFixedLayout) {
 #endif
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, PngWriter, ::testing::Range(0, 4));
+INSTANTIATE_TEST_SUITE_P(Cases, PngWriter, ::testing::Range(0, 5));
 
 }  // namespace
 }  // namespace varirid
