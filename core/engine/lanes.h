@@ -29,6 +29,10 @@
 // candidates, so the check costs little; zy and, where an overflow is possible, the
 // finiteness are looked at lane by lane. Where an overflow is possible a lane whose pair
 // is no longer finite is handed to the scalar iteration as well, which ends it at once.
+// With repeats some pixels run the whole depth while their neighbours end early, so a
+// vector older than kOldBlocks blocks refills the lanes that have finished one by one
+// instead of waiting for its last lane; each lane keeps its own first block and its own
+// saves.
 //
 // Every kCheckBlocks blocks a thread looks at the stop request, polls if it is the calling
 // thread and its time has come, and gives up pixels past one known to overflow; a thread
@@ -40,6 +44,7 @@ namespace varirid::engine {
 
 inline constexpr int kBlockSteps = 8;
 inline constexpr int64_t kRepeatBlocks = 2;
+inline constexpr int64_t kOldBlocks = 1024;
 inline constexpr int kCheckBlocks = 1024;
 
 template <class S, bool Julia, bool OverflowPossible, bool Repeats>
@@ -63,6 +68,7 @@ private:
     static constexpr int N = S::kLanes;
     static constexpr int V = S::kVectors;
     static constexpr int64_t kNever = std::numeric_limits<int64_t>::max();
+    static constexpr uint32_t kAllLanes = (1u << N) - 1;
     static_assert(N * kBlockSteps <= 64, "a block's escape bits must fit one word");
 
     // The bits of lane 0 at every step of a block; lane j's are these shifted by j.
@@ -150,12 +156,8 @@ private:
                             const uint32_t infinite = ~S::equal(t, t) & watching_[v];
                             if (infinite != 0) noteInfinite(v, infinite);
                         }
-                        if (block >= nextSave_[v]) {
-                            S::store(savedX_[v], zx[v]);
-                            S::store(savedY_[v], zy[v]);
-                            saveGap_[v] *= 2;
-                            nextSave_[v] = block + saveGap_[v];
-                        }
+                        if (block >= firstSave_[v]) saveLanes(v, block, zx[v], zy[v]);
+                        if (watching_[v] != kAllLanes && block >= oldAfter_[v] && !feedDry_) refillLanes_ = true;
                     }
                 }
             }
@@ -175,7 +177,7 @@ private:
                         b[v] = Julia ? S::mul(zy[v], zy[v]) : zy[v];
                         startVector(v, pixel, block + 1);
                         --emptyVectors_;
-                        if (lastBlock(v) < stop) stop = lastBlock(v);
+                        if (lastBlock(v, 0) < stop) stop = lastBlock(v, 0);
                     }
                 }
             }
@@ -183,7 +185,7 @@ private:
                 stopping_ = true;
                 break;
             }
-            if (emptyVectors_ > 0 || watchedLanes_ == 0) break;
+            if (emptyVectors_ > 0 || watchedLanes_ == 0 || refillLanes_) break;
         }
         for (int v = 0; v < V; ++v) {
             S::store(zx_[v], zx[v]);
@@ -195,21 +197,20 @@ private:
         return block;
     }
 
-    // The block in which the lanes of vector v make their last test.
-    int64_t lastBlock(int v) const { return firstBlock_[v] + work_.lastTest / kBlockSteps; }
+    // The block in which lane j of vector v makes its last test.
+    int64_t lastBlock(int v, int j) const { return firstBlock_[v][j] + work_.lastTest / kBlockSteps; }
 
     // The first escape of each lane with bits in `fresh` is its lowest bit; escapes after
     // the last test do not count.
     void noteEscapes(int v, int64_t block, uint64_t fresh) {
-        const int64_t start = (block - firstBlock_[v]) * kBlockSteps;
-        const int64_t counting = work_.lastTest - start + 1;  // tests of this block that count
-        if (counting < kBlockSteps) fresh &= (uint64_t{1} << (counting * N)) - 1;
         uint32_t lanes = 0;
         while (fresh != 0) {
             const int bit = __builtin_ctzll(fresh);
             const int lane = bit % N;
             fresh &= ~(kLaneZero << lane);
-            record(v, lane, static_cast<int32_t>(start + bit / N));
+            const int64_t count = (block - firstBlock_[v][lane]) * kBlockSteps + bit / N;
+            if (count > work_.lastTest) continue;
+            record(v, lane, static_cast<int32_t>(count));
             lanes |= 1u << lane;
         }
         stopWatching(v, lanes);
@@ -217,12 +218,34 @@ private:
 
     void noteLastTests(int64_t block) {
         for (int v = 0; v < V; ++v) {
-            if (watching_[v] == 0 || lastBlock(v) != block) continue;
+            uint32_t lanes = 0;
             for (int j = 0; j < N; ++j) {
-                if (watching_[v] & (1u << j)) record(v, j, work_.noEscape);
+                if ((watching_[v] & (1u << j)) && lastBlock(v, j) == block) {
+                    record(v, j, work_.noEscape);
+                    lanes |= 1u << j;
+                }
             }
-            stopWatching(v, watching_[v]);
+            stopWatching(v, lanes);
         }
+    }
+
+    // Saves the pair of each lane of vector v whose time has come.
+    void saveLanes(int v, int64_t block, D zx, D zy) {
+        alignas(64) double xs[N];
+        alignas(64) double ys[N];
+        S::store(xs, zx);
+        S::store(ys, zy);
+        int64_t next = kNever;
+        for (int j = 0; j < N; ++j) {
+            if (nextSave_[v][j] <= block) {
+                savedX_[v][j] = xs[j];
+                savedY_[v][j] = ys[j];
+                saveGap_[v][j] *= 2;
+                nextSave_[v][j] = block + saveGap_[v][j];
+            }
+            if (nextSave_[v][j] < next) next = nextSave_[v][j];
+        }
+        firstSave_[v] = next;
     }
 
     void record(int v, int lane, int32_t count) {
@@ -264,11 +287,13 @@ private:
         if (watching_[v] == 0 && lanes != 0) ++emptyVectors_;
     }
 
-    // The earliest block in which a vector still counting makes its last test.
+    // The earliest block in which a lane still counting makes its last test.
     int64_t nextStop() const {
         int64_t stop = kNever;
         for (int v = 0; v < V; ++v) {
-            if (watching_[v] != 0 && lastBlock(v) < stop) stop = lastBlock(v);
+            for (int j = 0; j < N; ++j) {
+                if ((watching_[v] & (1u << j)) && lastBlock(v, j) < stop) stop = lastBlock(v, j);
+            }
         }
         return stop;
     }
@@ -282,10 +307,39 @@ private:
         }
         if (!stopping_) {
             for (int v = 0; v < V; ++v) {
-                if (watching_[v] == 0) refillVector(v, first);
+                if (watching_[v] == 0) {
+                    refillVector(v, first);
+                } else if (refillLanes_ && watching_[v] != kAllLanes && first > oldAfter_[v]) {
+                    refillLanes(v, first);
+                }
             }
         }
         emptyVectors_ = 0;
+        refillLanes_ = false;
+    }
+
+    // Gives each lane of vector v that has finished a pixel of its own.
+    void refillLanes(int v, int64_t first) {
+        for (int j = 0; j < N && !feedDry_; ++j) {
+            if (watching_[v] & (1u << j)) continue;
+            int64_t pixel = 0;
+            const double* x = nullptr;
+            double y = 0.0;
+            if (feed_.run(1, pixel, x, y) == 0) {
+                feedDry_ = true;
+                break;
+            }
+            startLane(v, j, pixel, *x, y);
+            firstBlock_[v][j] = first;
+            watching_[v] |= 1u << j;
+            ++watchedLanes_;
+            if constexpr (Repeats) {
+                savedX_[v][j] = std::numeric_limits<double>::quiet_NaN();
+                nextSave_[v][j] = first;
+                saveGap_[v][j] = kRepeatBlocks;
+                if (first < firstSave_[v]) firstSave_[v] = first;
+            }
+        }
     }
 
     // The count of a finished lane when an overflow is possible.
@@ -357,26 +411,30 @@ private:
             n = filled < N ? feed_.run(N - filled, pixel, x, y) : 0;
         }
         for (int j = filled; j < N; ++j) idleLane(v, j);
+        if (filled == 0) feedDry_ = true;
         watching_[v] = (1u << filled) - 1;
         watchedLanes_ += filled;
-        firstBlock_[v] = first;
-        forgetSaved(v, first);
+        startBlocks(v, first);
     }
 
     void startVector(int v, int64_t pixel, int64_t first) {
         for (int j = 0; j < N; ++j) pixel_[v][j] = pixel + j;
-        watching_[v] = (1u << N) - 1;
+        watching_[v] = kAllLanes;
         watchedLanes_ += N;
-        firstBlock_[v] = first;
-        forgetSaved(v, first);
+        startBlocks(v, first);
     }
 
-    // Nothing saved yet: NaN equals nothing.
-    void forgetSaved(int v, int64_t first) {
+    // Every lane of vector v starts at block `first`, with nothing saved: NaN equals nothing.
+    void startBlocks(int v, int64_t first) {
+        for (int j = 0; j < N; ++j) firstBlock_[v][j] = first;
         if constexpr (Repeats) {
             S::store(savedX_[v], S::set1(std::numeric_limits<double>::quiet_NaN()));
-            nextSave_[v] = first;
-            saveGap_[v] = kRepeatBlocks;
+            for (int j = 0; j < N; ++j) {
+                nextSave_[v][j] = first;
+                saveGap_[v][j] = kRepeatBlocks;
+            }
+            firstSave_[v] = first;
+            oldAfter_[v] = first + kOldBlocks;
         }
     }
 
@@ -409,7 +467,7 @@ private:
     alignas(64) double b_[V][N];
     alignas(64) double top_[V][N];  // the largest sum of squares the lane has seen
     int64_t pixel_[V][N];
-    int64_t firstBlock_[V];         // the block of the vector's test 0
+    int64_t firstBlock_[V][N];      // the block of each lane's test 0
     uint32_t watching_[V];          // the lanes counting a pixel that has not finished
     int watchedLanes_ = 0;
     int emptyVectors_ = 0;          // vectors whose lanes have all finished
@@ -418,8 +476,12 @@ private:
     // With Repeats: the pair each vector saved, and when it saves next.
     alignas(64) double savedX_[V][N];
     alignas(64) double savedY_[V][N];
-    int64_t nextSave_[V];
-    int64_t saveGap_[V];
+    int64_t nextSave_[V][N];
+    int64_t saveGap_[V][N];
+    int64_t firstSave_[V];          // the earliest of the vector's nextSave_
+    int64_t oldAfter_[V];           // from this block on the vector refills single lanes
+    bool refillLanes_ = false;      // some old vector has finished lanes to refill
+    bool feedDry_ = false;          // this thread has no pixels left to take
     int untilCheck_ = kCheckBlocks;
     bool stopping_ = false;
     int64_t counted_ = 0;           // pixels this thread has written
