@@ -21,11 +21,11 @@
 // largest sum are finite when it is finished never overflowed, and any other lane is
 // counted again by the scalar iteration, which decides whether and where it overflowed.
 //
-// Repeats (repeats.h has the proof): every kRepeatBlocks blocks each vector compares its
-// pair with one it saved at such a block, and saves anew at gaps that double, Brent's
-// scheme per vector. A lane whose orbit runs round a loop of length L is found once a
-// saved pair lies on the loop and the gap is a multiple of L, at the latest after a gap
-// of kRepeatBlocks * kBlockSteps * L steps. One comparison of zx per vector finds the
+// Repeats (repeats.h has the proof): every kRepeatBlocks blocks each lane compares its
+// pair with one it saved at such a block, and saves anew at gaps that double (Brent's
+// scheme). A lane whose orbit runs round a loop of length L is found once a saved pair
+// lies on the loop and the gap is a multiple of L, at the latest after a gap of
+// kRepeatBlocks * kBlockSteps * L steps. One comparison of zx per vector finds the
 // candidates, so the check costs little; zy and, where an overflow is possible, the
 // finiteness are looked at lane by lane. Where an overflow is possible a lane whose pair
 // is no longer finite is handed to the scalar iteration as well, which ends it at once.
