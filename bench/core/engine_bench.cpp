@@ -117,9 +117,9 @@ void deepWithoutRepeats(benchmark::internal::Benchmark* b) {
 }
 
 BENCHMARK(Scalar)->Arg(kBase)->Arg(kDeep)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(3);
-BENCHMARK(Vector)->Apply(vectorArgs)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(7);
-BENCHMARK(Vector)->Name("Deep")->Apply(deepWithRepeats)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3);
-BENCHMARK(Vector)->Name("DeepWithoutRepeats")->Apply(deepWithoutRepeats)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(Vector)->Apply(vectorArgs)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime()->Repetitions(7);
+BENCHMARK(Vector)->Name("Deep")->Apply(deepWithRepeats)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime()->Iterations(1)->Repetitions(3);
+BENCHMARK(Vector)->Name("DeepWithoutRepeats")->Apply(deepWithoutRepeats)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime()->Iterations(1);
 
 }  // namespace
 }  // namespace varirid::bench
