@@ -46,7 +46,8 @@ public:
     virtual ~PassControl() = default;
 
     // pixelsDone: how many pixels have their counts so far, in any order; for a percentage.
-    // It must not throw: the other threads of the pass are still at work when it runs.
+    // It must not throw: the other threads of the pass are still at work when it runs. Nor
+    // may it start another pass: passes run one at a time, so that one would wait forever.
     virtual void poll(int64_t pixelsDone) noexcept { (void)pixelsDone; }
 
     void requestStop() noexcept { stop_.store(true, std::memory_order_relaxed); }
