@@ -29,10 +29,11 @@
 // candidates, so the check costs little; zy and, where an overflow is possible, the
 // finiteness are looked at lane by lane. Where an overflow is possible a lane whose pair
 // is no longer finite is handed to the scalar iteration as well, which ends it at once.
-// With repeats some pixels run the whole depth while their neighbours end early, so a
-// vector older than kOldBlocks blocks refills the lanes that have finished one by one
-// instead of waiting for its last lane; each lane keeps its own first block and its own
-// saves.
+// The checks slow the block loop by about a third even where they find nothing, so they
+// run only while some vector is older than kOldBlocks blocks (5120 steps); younger work
+// runs the plain loop. With repeats some pixels run the whole depth while their neighbours
+// end early, so an old vector refills the lanes that have finished one by one instead of
+// waiting for its last lane; each lane keeps its own first block and its own saves.
 //
 // Every kCheckBlocks blocks a thread looks at the stop request, polls if it is the calling
 // thread and its time has come, and gives up pixels past one known to overflow; a thread
@@ -44,7 +45,7 @@ namespace varirid::engine {
 
 inline constexpr int kBlockSteps = 8;
 inline constexpr int64_t kRepeatBlocks = 2;
-inline constexpr int64_t kOldBlocks = 1024;
+inline constexpr int64_t kOldBlocks = 640;
 inline constexpr int kCheckBlocks = 1024;
 
 template <class S, bool Julia, bool OverflowPossible, bool Repeats>
@@ -56,7 +57,7 @@ public:
     void run() {
         for (int v = 0; v < V; ++v) refillVector(v, 0);
         for (int64_t block = 0; watchedLanes_ > 0 && !stopping_; ++block) {
-            block = advance(block);
+            block = Repeats && oldAfter() <= block ? advance<true>(block) : advance<false>(block);
             settle(block + 1);
         }
         if (work_.control != nullptr) publishProgress();
@@ -91,6 +92,7 @@ private:
     // Runs blocks from `block` on with the lanes in registers, noting each lane that
     // finishes and refilling each vector whose lanes have all finished, until a vector
     // cannot be refilled here; returns the last block run.
+    template <bool Check>
     int64_t advance(int64_t block) {
         const D p1 = S::set1(work_.job->params.Param1);
         const D p2 = S::set1(work_.job->params.Param2);
@@ -105,6 +107,7 @@ private:
             if constexpr (OverflowPossible) top[v] = S::load(top_[v]);
         }
         int64_t stop = nextStop();
+        const int64_t old = Repeats && !Check ? oldAfter() : kNever;
         for (;; ++block) {
             uint64_t esc[V];
             for (int v = 0; v < V; ++v) esc[v] = 0;
@@ -143,7 +146,7 @@ private:
                 noteLastTests(block);
                 stop = nextStop();
             }
-            if constexpr (Repeats) {
+            if constexpr (Repeats && Check) {
                 if (block % kRepeatBlocks == 0) {
 #pragma GCC unroll 16
                     for (int v = 0; v < V; ++v) {
@@ -185,7 +188,7 @@ private:
                 stopping_ = true;
                 break;
             }
-            if (emptyVectors_ > 0 || watchedLanes_ == 0 || refillLanes_) break;
+            if (emptyVectors_ > 0 || watchedLanes_ == 0 || refillLanes_ || block + 1 >= old) break;
         }
         for (int v = 0; v < V; ++v) {
             S::store(zx_[v], zx[v]);
@@ -195,6 +198,15 @@ private:
             if constexpr (OverflowPossible) S::store(top_[v], top[v]);
         }
         return block;
+    }
+
+    // The first block in which some vector counting is old.
+    int64_t oldAfter() const {
+        int64_t first = kNever;
+        for (int v = 0; v < V; ++v) {
+            if (watching_[v] != 0 && oldAfter_[v] < first) first = oldAfter_[v];
+        }
+        return first;
     }
 
     // The block in which lane j of vector v makes its last test.
@@ -230,7 +242,7 @@ private:
     }
 
     // Saves the pair of each lane of vector v whose time has come.
-    void saveLanes(int v, int64_t block, D zx, D zy) {
+    [[gnu::noinline, gnu::cold]] void saveLanes(int v, int64_t block, D zx, D zy) {
         alignas(64) double xs[N];
         alignas(64) double ys[N];
         S::store(xs, zx);
@@ -259,7 +271,7 @@ private:
 
     // Lanes of vector v whose zx equals the saved one: those whose zy does too, with
     // finite values, are on a loop and never escape.
-    void noteRepeats(int v, uint32_t same, D zx, D zy) {
+    [[gnu::noinline, gnu::cold]] void noteRepeats(int v, uint32_t same, D zx, D zy) {
         alignas(64) double xs[N];
         alignas(64) double ys[N];
         S::store(xs, zx);
@@ -274,7 +286,7 @@ private:
         stopWatching(v, lanes);
     }
 
-    void noteInfinite(int v, uint32_t lanes) {
+    [[gnu::noinline, gnu::cold]] void noteInfinite(int v, uint32_t lanes) {
         for (int j = 0; j < N; ++j) {
             if (lanes & (1u << j)) record(v, j, kRecount);
         }
