@@ -7,6 +7,7 @@
 //   S::kVectors          how many vectors are in flight at once
 //   load, loadu, store, set1, add, sub, mul, max
 //   greater(a, b)        the lanes with a > b (false for NaN) as bits, lane 0 lowest
+//   equal(a, b)          the lanes with a == b (false for NaN) as bits
 // Everything here is a template, so each instruction set gets its own code.
 //
 // Every lane makes exactly the scalar iteration's operations in the same order. Lanes are
@@ -19,24 +20,48 @@
 // non-finite value never becomes finite again in these steps, a lane whose values and
 // largest sum are finite when it is finished never overflowed, and any other lane is
 // counted again by the scalar iteration, which decides whether and where it overflowed.
+//
+// Repeats (repeats.h has the proof): every kRepeatBlocks blocks each lane compares its
+// pair with one it saved at such a block, and saves anew at gaps that double (Brent's
+// scheme). A lane whose orbit runs round a loop of length L is found once a saved pair
+// lies on the loop and the gap is a multiple of L, at the latest after a gap of
+// kRepeatBlocks * kBlockSteps * L steps. One comparison of zx per vector finds the
+// candidates, so the check costs little; zy and, where an overflow is possible, the
+// finiteness are looked at lane by lane. Where an overflow is possible a lane whose pair
+// is no longer finite is handed to the scalar iteration as well, which ends it at once.
+// The checks slow the block loop by about a third even where they find nothing, so they
+// run only while some vector is older than kOldBlocks blocks (5120 steps); younger work
+// runs the plain loop. With repeats some pixels run the whole depth while their neighbours
+// end early, so an old vector refills the lanes that have finished one by one instead of
+// waiting for its last lane; each lane keeps its own first block and its own saves.
+//
+// Every kCheckBlocks blocks a thread looks at the stop request, polls if it is the calling
+// thread and its time has come, and gives up pixels past one known to overflow; a thread
+// that stops early names its first pixel not counted (pass_work.h).
 
 #include "pass_work.h"
 
 namespace varirid::engine {
 
 inline constexpr int kBlockSteps = 8;
+inline constexpr int64_t kRepeatBlocks = 2;
+inline constexpr int64_t kOldBlocks = 640;
+inline constexpr int kCheckBlocks = 1024;
 
-template <class S, bool Julia, bool OverflowPossible>
+template <class S, bool Julia, bool OverflowPossible, bool Repeats>
 class Lanes {
 public:
-    explicit Lanes(PassWork& work) : work_(work), feed_(work) {}
+    explicit Lanes(PassWork& work)
+        : work_(work), feed_(work), polls_(work.control != nullptr && std::this_thread::get_id() == work.caller) {}
 
     void run() {
         for (int v = 0; v < V; ++v) refillVector(v, 0);
-        for (int64_t block = 0; watchedLanes_ > 0; ++block) {
-            block = advance(block);
+        for (int64_t block = 0; watchedLanes_ > 0 && !stopping_; ++block) {
+            block = Repeats && oldAfter() <= block ? advance<true>(block) : advance<false>(block);
             settle(block + 1);
         }
+        if (work_.control != nullptr) publishProgress();
+        if (stopping_) work_.reportUncounted(firstPending());
     }
 
 private:
@@ -44,6 +69,7 @@ private:
     static constexpr int N = S::kLanes;
     static constexpr int V = S::kVectors;
     static constexpr int64_t kNever = std::numeric_limits<int64_t>::max();
+    static constexpr uint32_t kAllLanes = (1u << N) - 1;
     static_assert(N * kBlockSteps <= 64, "a block's escape bits must fit one word");
 
     // The bits of lane 0 at every step of a block; lane j's are these shifted by j.
@@ -54,6 +80,9 @@ private:
     }();
     static constexpr uint64_t spread(uint32_t lanes) { return lanes * kLaneZero; }
 
+    // The count of a lane that only the scalar iteration can decide.
+    static constexpr int32_t kRecount = std::numeric_limits<int32_t>::min();
+
     struct Finished {
         int v;
         int lane;
@@ -63,6 +92,7 @@ private:
     // Runs blocks from `block` on with the lanes in registers, noting each lane that
     // finishes and refilling each vector whose lanes have all finished, until a vector
     // cannot be refilled here; returns the last block run.
+    template <bool Check>
     int64_t advance(int64_t block) {
         const D p1 = S::set1(work_.job->params.Param1);
         const D p2 = S::set1(work_.job->params.Param2);
@@ -77,6 +107,7 @@ private:
             if constexpr (OverflowPossible) top[v] = S::load(top_[v]);
         }
         int64_t stop = nextStop();
+        const int64_t old = Repeats && !Check ? oldAfter() : kNever;
         for (;; ++block) {
             uint64_t esc[V];
             for (int v = 0; v < V; ++v) esc[v] = 0;
@@ -115,6 +146,24 @@ private:
                 noteLastTests(block);
                 stop = nextStop();
             }
+            if constexpr (Repeats && Check) {
+                if (block % kRepeatBlocks == 0) {
+#pragma GCC unroll 16
+                    for (int v = 0; v < V; ++v) {
+                        if (watching_[v] == 0) continue;
+                        const uint32_t same = S::equal(zx[v], S::load(savedX_[v])) & watching_[v];
+                        if (same != 0) noteRepeats(v, same, zx[v], zy[v]);
+                        if constexpr (OverflowPossible) {
+                            // x - x is NaN exactly when x is not finite.
+                            const D t = S::add(S::sub(zx[v], zx[v]), S::sub(zy[v], zy[v]));
+                            const uint32_t infinite = ~S::equal(t, t) & watching_[v];
+                            if (infinite != 0) noteInfinite(v, infinite);
+                        }
+                        if (block >= firstSave_[v]) saveLanes(v, block, zx[v], zy[v]);
+                        if (watching_[v] != kAllLanes && block >= oldAfter_[v] && !feedDry_) refillLanes_ = true;
+                    }
+                }
+            }
             if constexpr (!OverflowPossible) {
                 // Refilling a vector here, in registers, costs far less than leaving the
                 // loop; only the end of a row or of a chunk needs the way out.
@@ -131,11 +180,15 @@ private:
                         b[v] = Julia ? S::mul(zy[v], zy[v]) : zy[v];
                         startVector(v, pixel, block + 1);
                         --emptyVectors_;
-                        if (lastBlock(v) < stop) stop = lastBlock(v);
+                        if (lastBlock(v, 0) < stop) stop = lastBlock(v, 0);
                     }
                 }
             }
-            if (emptyVectors_ > 0 || watchedLanes_ == 0) break;
+            if (--untilCheck_ == 0 && checkIn()) {
+                stopping_ = true;
+                break;
+            }
+            if (emptyVectors_ > 0 || watchedLanes_ == 0 || refillLanes_ || block + 1 >= old) break;
         }
         for (int v = 0; v < V; ++v) {
             S::store(zx_[v], zx[v]);
@@ -147,21 +200,29 @@ private:
         return block;
     }
 
-    // The block in which the lanes of vector v make their last test.
-    int64_t lastBlock(int v) const { return firstBlock_[v] + work_.lastTest / kBlockSteps; }
+    // The first block in which some vector counting is old.
+    int64_t oldAfter() const {
+        int64_t first = kNever;
+        for (int v = 0; v < V; ++v) {
+            if (watching_[v] != 0 && oldAfter_[v] < first) first = oldAfter_[v];
+        }
+        return first;
+    }
+
+    // The block in which lane j of vector v makes its last test.
+    int64_t lastBlock(int v, int j) const { return firstBlock_[v][j] + work_.lastTest / kBlockSteps; }
 
     // The first escape of each lane with bits in `fresh` is its lowest bit; escapes after
     // the last test do not count.
     void noteEscapes(int v, int64_t block, uint64_t fresh) {
-        const int64_t start = (block - firstBlock_[v]) * kBlockSteps;
-        const int64_t counting = work_.lastTest - start + 1;  // tests of this block that count
-        if (counting < kBlockSteps) fresh &= (uint64_t{1} << (counting * N)) - 1;
         uint32_t lanes = 0;
         while (fresh != 0) {
             const int bit = __builtin_ctzll(fresh);
             const int lane = bit % N;
             fresh &= ~(kLaneZero << lane);
-            record(v, lane, static_cast<int32_t>(start + bit / N));
+            const int64_t count = (block - firstBlock_[v][lane]) * kBlockSteps + bit / N;
+            if (count > work_.lastTest) continue;
+            record(v, lane, static_cast<int32_t>(count));
             lanes |= 1u << lane;
         }
         stopWatching(v, lanes);
@@ -169,12 +230,34 @@ private:
 
     void noteLastTests(int64_t block) {
         for (int v = 0; v < V; ++v) {
-            if (watching_[v] == 0 || lastBlock(v) != block) continue;
+            uint32_t lanes = 0;
             for (int j = 0; j < N; ++j) {
-                if (watching_[v] & (1u << j)) record(v, j, work_.noEscape);
+                if ((watching_[v] & (1u << j)) && lastBlock(v, j) == block) {
+                    record(v, j, work_.noEscape);
+                    lanes |= 1u << j;
+                }
             }
-            stopWatching(v, watching_[v]);
+            stopWatching(v, lanes);
         }
+    }
+
+    // Saves the pair of each lane of vector v whose time has come.
+    [[gnu::noinline, gnu::cold]] void saveLanes(int v, int64_t block, D zx, D zy) {
+        alignas(64) double xs[N];
+        alignas(64) double ys[N];
+        S::store(xs, zx);
+        S::store(ys, zy);
+        int64_t next = kNever;
+        for (int j = 0; j < N; ++j) {
+            if (nextSave_[v][j] <= block) {
+                savedX_[v][j] = xs[j];
+                savedY_[v][j] = ys[j];
+                saveGap_[v][j] *= 2;
+                nextSave_[v][j] = block + saveGap_[v][j];
+            }
+            if (nextSave_[v][j] < next) next = nextSave_[v][j];
+        }
+        firstSave_[v] = next;
     }
 
     void record(int v, int lane, int32_t count) {
@@ -182,7 +265,32 @@ private:
             finished_[finishedCount_++] = {v, lane, count};  // the lane's values decide later
         } else {
             work_.counts[pixel_[v][lane]] = count;
+            ++counted_;
         }
+    }
+
+    // Lanes of vector v whose zx equals the saved one: those whose zy does too, with
+    // finite values, are on a loop and never escape.
+    [[gnu::noinline, gnu::cold]] void noteRepeats(int v, uint32_t same, D zx, D zy) {
+        alignas(64) double xs[N];
+        alignas(64) double ys[N];
+        S::store(xs, zx);
+        S::store(ys, zy);
+        uint32_t lanes = 0;
+        for (int j = 0; j < N; ++j) {
+            if (!(same & (1u << j)) || ys[j] != savedY_[v][j]) continue;
+            if (OverflowPossible && !(std::isfinite(xs[j]) && std::isfinite(ys[j]))) continue;
+            record(v, j, work_.noEscape);
+            lanes |= 1u << j;
+        }
+        stopWatching(v, lanes);
+    }
+
+    [[gnu::noinline, gnu::cold]] void noteInfinite(int v, uint32_t lanes) {
+        for (int j = 0; j < N; ++j) {
+            if (lanes & (1u << j)) record(v, j, kRecount);
+        }
+        stopWatching(v, lanes);
     }
 
     void stopWatching(int v, uint32_t lanes) {
@@ -191,11 +299,13 @@ private:
         if (watching_[v] == 0 && lanes != 0) ++emptyVectors_;
     }
 
-    // The earliest block in which a vector still counting makes its last test.
+    // The earliest block in which a lane still counting makes its last test.
     int64_t nextStop() const {
         int64_t stop = kNever;
         for (int v = 0; v < V; ++v) {
-            if (watching_[v] != 0 && lastBlock(v) < stop) stop = lastBlock(v);
+            for (int j = 0; j < N; ++j) {
+                if ((watching_[v] & (1u << j)) && lastBlock(v, j) < stop) stop = lastBlock(v, j);
+            }
         }
         return stop;
     }
@@ -207,17 +317,48 @@ private:
             for (int i = 0; i < finishedCount_; ++i) finish(finished_[i].v, finished_[i].lane, finished_[i].count);
             finishedCount_ = 0;
         }
-        for (int v = 0; v < V; ++v) {
-            if (watching_[v] == 0) refillVector(v, first);
+        if (!stopping_) {
+            for (int v = 0; v < V; ++v) {
+                if (watching_[v] == 0) {
+                    refillVector(v, first);
+                } else if (refillLanes_ && watching_[v] != kAllLanes && first > oldAfter_[v]) {
+                    refillLanes(v, first);
+                }
+            }
         }
         emptyVectors_ = 0;
+        refillLanes_ = false;
+    }
+
+    // Gives each lane of vector v that has finished a pixel of its own.
+    void refillLanes(int v, int64_t first) {
+        for (int j = 0; j < N && !feedDry_; ++j) {
+            if (watching_[v] & (1u << j)) continue;
+            int64_t pixel = 0;
+            const double* x = nullptr;
+            double y = 0.0;
+            if (feed_.run(1, pixel, x, y) == 0) {
+                feedDry_ = true;
+                break;
+            }
+            startLane(v, j, pixel, *x, y);
+            firstBlock_[v][j] = first;
+            watching_[v] |= 1u << j;
+            ++watchedLanes_;
+            if constexpr (Repeats) {
+                savedX_[v][j] = std::numeric_limits<double>::quiet_NaN();
+                nextSave_[v][j] = first;
+                saveGap_[v][j] = kRepeatBlocks;
+                if (first < firstSave_[v]) firstSave_[v] = first;
+            }
+        }
     }
 
     // The count of a finished lane when an overflow is possible.
     void finish(int v, int lane, int32_t count) {
         const int64_t pixel = pixel_[v][lane];
-        if (top_[v][lane] == std::numeric_limits<double>::infinity() || !std::isfinite(zx_[v][lane]) ||
-            !std::isfinite(zy_[v][lane])) {
+        if (count == kRecount || top_[v][lane] == std::numeric_limits<double>::infinity() ||
+            !std::isfinite(zx_[v][lane]) || !std::isfinite(zy_[v][lane])) {
             count = work_.recount(pixel);
             if (count == kOverflowed) {
                 work_.reportOverflow(pixel);
@@ -225,6 +366,36 @@ private:
             }
         }
         work_.counts[pixel] = count;
+        ++counted_;
+    }
+
+    // Every kCheckBlocks blocks: hands on the progress, polls on the calling thread and
+    // tells whether to stop.
+    bool checkIn() {
+        untilCheck_ = kCheckBlocks;
+        // Once a pixel has overflowed, the pixels past it count for nothing.
+        const int64_t overflow = work_.firstOverflow.load(std::memory_order_relaxed);
+        if (overflow < work_.end && overflow < firstPending()) return true;
+        if (work_.control == nullptr) return false;
+        publishProgress();
+        if (polls_) work_.pollIfDue();
+        return work_.control->stopRequested();
+    }
+
+    void publishProgress() {
+        work_.pixelsDone.fetch_add(counted_ - published_, std::memory_order_relaxed);
+        published_ = counted_;
+    }
+
+    // The first pixel this thread has taken and not counted, or the end of the work.
+    int64_t firstPending() const {
+        int64_t first = feed_.nextPixel(work_.end);
+        for (int v = 0; v < V; ++v) {
+            for (int j = 0; j < N; ++j) {
+                if ((watching_[v] & (1u << j)) && pixel_[v][j] < first) first = pixel_[v][j];
+            }
+        }
+        return first;
     }
 
     // The next pixels of a row in one load where possible.
@@ -252,16 +423,31 @@ private:
             n = filled < N ? feed_.run(N - filled, pixel, x, y) : 0;
         }
         for (int j = filled; j < N; ++j) idleLane(v, j);
+        if (filled == 0) feedDry_ = true;
         watching_[v] = (1u << filled) - 1;
         watchedLanes_ += filled;
-        firstBlock_[v] = first;
+        startBlocks(v, first);
     }
 
     void startVector(int v, int64_t pixel, int64_t first) {
         for (int j = 0; j < N; ++j) pixel_[v][j] = pixel + j;
-        watching_[v] = (1u << N) - 1;
+        watching_[v] = kAllLanes;
         watchedLanes_ += N;
-        firstBlock_[v] = first;
+        startBlocks(v, first);
+    }
+
+    // Every lane of vector v starts at block `first`, with nothing saved: NaN equals nothing.
+    void startBlocks(int v, int64_t first) {
+        for (int j = 0; j < N; ++j) firstBlock_[v][j] = first;
+        if constexpr (Repeats) {
+            S::store(savedX_[v], S::set1(std::numeric_limits<double>::quiet_NaN()));
+            for (int j = 0; j < N; ++j) {
+                nextSave_[v][j] = first;
+                saveGap_[v][j] = kRepeatBlocks;
+            }
+            firstSave_[v] = first;
+            oldAfter_[v] = first + kOldBlocks;
+        }
     }
 
     void startLane(int v, int lane, int64_t pixel, double x, double y) {
@@ -284,6 +470,7 @@ private:
 
     PassWork& work_;
     PixelFeed feed_;
+    const bool polls_;  // this is the calling thread and there is a control to poll
     // Lane state between runs of blocks. For the Mandelbrot-type step a and b hold the
     // point c, for the Julia step the squares of z.
     alignas(64) double zx_[V][N];
@@ -292,20 +479,39 @@ private:
     alignas(64) double b_[V][N];
     alignas(64) double top_[V][N];  // the largest sum of squares the lane has seen
     int64_t pixel_[V][N];
-    int64_t firstBlock_[V];         // the block of the vector's test 0
+    int64_t firstBlock_[V][N];      // the block of each lane's test 0
     uint32_t watching_[V];          // the lanes counting a pixel that has not finished
     int watchedLanes_ = 0;
     int emptyVectors_ = 0;          // vectors whose lanes have all finished
     Finished finished_[V * N];      // with overflow possible: lanes finished, not yet written
     int finishedCount_ = 0;
+    // With Repeats: the pair each vector saved, and when it saves next.
+    alignas(64) double savedX_[V][N];
+    alignas(64) double savedY_[V][N];
+    int64_t nextSave_[V][N];
+    int64_t saveGap_[V][N];
+    int64_t firstSave_[V];          // the earliest of the vector's nextSave_
+    int64_t oldAfter_[V];           // from this block on the vector refills single lanes
+    bool refillLanes_ = false;      // some old vector has finished lanes to refill
+    bool feedDry_ = false;          // this thread has no pixels left to take
+    int untilCheck_ = kCheckBlocks;
+    bool stopping_ = false;
+    int64_t counted_ = 0;           // pixels this thread has written
+    int64_t published_ = 0;         // of which handed on to the pass
 };
+
+template <class S, bool Julia, bool OverflowPossible>
+void runLanesWith(PassWork& work) {
+    work.repeats ? Lanes<S, Julia, OverflowPossible, true>(work).run()
+                 : Lanes<S, Julia, OverflowPossible, false>(work).run();
+}
 
 template <class S>
 void runLanes(PassWork& work) {
     if (work.overflowPossible) {
-        work.job->julia ? Lanes<S, true, true>(work).run() : Lanes<S, false, true>(work).run();
+        work.job->julia ? runLanesWith<S, true, true>(work) : runLanesWith<S, false, true>(work);
     } else {
-        work.job->julia ? Lanes<S, true, false>(work).run() : Lanes<S, false, false>(work).run();
+        work.job->julia ? runLanesWith<S, true, false>(work) : runLanesWith<S, false, false>(work);
     }
 }
 
