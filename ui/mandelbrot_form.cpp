@@ -55,6 +55,10 @@ TMandelbrot::TMandelbrot(Dialogs* dialogs, QWidget* parent) : QMainWindow(parent
     Panel1->setLineWidth(1);
     Panel1->setAlignment(Qt::AlignCenter);
     Panel1->setFixedHeight(kStatusHeight);
+    // The window's size is the user's alone: a text wider than the line is cut, and never
+    // widens the window (which would fit the bounds anew and run a pass nobody asked for).
+    Panel1->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    Panel1->setMinimumWidth(0);
     QFont font(QStringLiteral("Tahoma"));
     font.setStyleHint(QFont::SansSerif);
     font.setPixelSize(10);
@@ -185,7 +189,7 @@ void TMandelbrot::FormResize() {
 void TMandelbrot::Image1MouseDown(Qt::MouseButton button, int X, int Y) {
     const QImage& image = Image1->picture();
     const PlanePoint p = clickPoint(view_, X, Y, image.width(), image.height());
-    Panel1->setText(QString::fromStdString(clickText(p.x, p.y, X, Y, decimalSeparator())));
+    platform_->setStatusText(clickText(p.x, p.y, X, Y, decimalSeparator()));
 
     MouseButton which;
     switch (button) {

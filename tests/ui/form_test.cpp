@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QDir>
 #include <QImageReader>
+#include <QLabel>
 #include <QTemporaryDir>
 #include <QClipboard>
 #include <QMenu>
@@ -466,6 +467,25 @@ private slots:
         QTest::qWait(50);
         QCOMPARE(form->passCount(), 3);
         EXPECT_SAME_DOUBLE(form->view().Oben, -1.2);
+    }
+
+    void statusTextNeverSizesTheWindow() {
+        showForm();
+        const QSize before = form->size();
+        auto* panel = form->findChild<QLabel*>("Panel1");
+        QVERIFY(panel);
+        panel->setText(QString(500, QLatin1Char('8')));
+        QTest::qWait(50);
+        QCOMPARE(form->size(), before);
+        QCOMPARE(form->passCount(), 1);
+
+        // Narrower than the text: only the menu bar's own minimum limits the width.
+        const int narrow = form->menuBar()->minimumSizeHint().width();
+        QVERIFY(narrow < 100);
+        form->resize(narrow, before.height());
+        QTRY_COMPARE(form->width(), narrow);
+        QTRY_COMPARE(form->picture().width(), narrow);
+        QCOMPARE(panel->width(), narrow);
     }
 
     void errorBoxAddsAPeriod() {
