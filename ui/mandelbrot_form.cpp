@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFont>
 #include <QLabel>
+#include <QLayout>
 #include <QMenuBar>
 #include <QResizeEvent>
 #include <QVBoxLayout>
@@ -26,6 +27,30 @@ namespace varirid {
 namespace {
 
 constexpr int kStatusHeight = 14;
+
+// Keeps a window at its size: the window manager is told that it cannot be resized.
+class SizeHold {
+public:
+    explicit SizeHold(QWidget& window) : window_(window), maximum_(window.maximumSize()) {
+        window_.setMinimumSize(window_.size());
+        window_.setMaximumSize(window_.size());
+    }
+    ~SizeHold() {
+        window_.setMaximumSize(maximum_);
+        // The minimum is the layout's again, not a fixed one.
+        window_.setMinimumSize(0, 0);
+        if (QLayout* layout = window_.layout()) {
+            layout->invalidate();
+            layout->activate();
+        }
+    }
+    SizeHold(const SizeHold&) = delete;
+    SizeHold& operator=(const SizeHold&) = delete;
+
+private:
+    QWidget& window_;
+    QSize maximum_;
+};
 
 }  // namespace
 
@@ -130,20 +155,47 @@ const QImage& TMandelbrot::picture() const { return Image1->picture(); }
 
 QString TMandelbrot::statusText() const { return Panel1->text(); }
 
+// While a box is open the window keeps its size.
+template <class Show>
+auto TMandelbrot::withBox(Show show) {
+    const SizeHold hold(*this);
+    return show();
+}
+
 void TMandelbrot::runHandler(const std::function<void()>& handler) {
+    // Another handler can only get in while this one's box is open or its pass lets the
+    // window paint; input is swallowed meanwhile, so whatever still comes is dropped.
+    if (handlersRunning_ > 0) return;
+    ++handlersRunning_;
     try {
         handler();
     } catch (const std::bad_alloc&) {
-        dialogs_->error(QString::fromUtf8(messages::kOutOfMemory));
+        withBox([&] { dialogs_->error(QString::fromUtf8(messages::kOutOfMemory)); });
     } catch (const std::exception& error) {
-        dialogs_->error(QString::fromUtf8(error.what()));
+        withBox([&] { dialogs_->error(QString::fromUtf8(error.what())); });
     }
+    --handlersRunning_;
+    if (resizePending_) {
+        resizePending_ = false;
+        runHandler([this] { FormResize(); });
+    }
+}
+
+// A window with an open box cannot be resized, and one in a pass can only repaint: a size
+// change that comes all the same waits until the handler is done, and any number of them
+// then make one pass at the size the window has by then.
+void TMandelbrot::sizeNotification() {
+    if (handlersRunning_ > 0) {
+        resizePending_ = true;
+        return;
+    }
+    runHandler([this] { FormResize(); });
 }
 
 void TMandelbrot::resizeEvent(QResizeEvent* event) {
     QMainWindow::resizeEvent(event);
     ++resizeSerial_;
-    runHandler([this] { FormResize(); });
+    sizeNotification();
 }
 
 void TMandelbrot::changeEvent(QEvent* event) {
@@ -156,7 +208,7 @@ void TMandelbrot::changeEvent(QEvent* event) {
         if ((change->oldState() ^ windowState()) & Qt::WindowMinimized) {
             const int serial = resizeSerial_;
             QMetaObject::invokeMethod(this, [this, serial] {
-                if (resizeSerial_ == serial) runHandler([this] { FormResize(); });
+                if (resizeSerial_ == serial) sizeNotification();
             }, Qt::QueuedConnection);
         }
     }
@@ -237,8 +289,9 @@ void TMandelbrot::AutomatischeFarbauswahl1Click() {
 }
 
 void TMandelbrot::wholeNumberBox(const char* title, const char* prompt, int32_t& field) {
-    const auto text = dialogs_->inputQuery(QString::fromUtf8(title), QString::fromUtf8(prompt),
-                                           QString::number(field));
+    const auto text = withBox([&] {
+        return dialogs_->inputQuery(QString::fromUtf8(title), QString::fromUtf8(prompt), QString::number(field));
+    });
     if (!text) return;
     field = parseWholeNumber(text->toStdString()).value_or(field);
     draw();
@@ -246,8 +299,10 @@ void TMandelbrot::wholeNumberBox(const char* title, const char* prompt, int32_t&
 
 void TMandelbrot::decimalBox(const char* title, const char* prompt, double& field) {
     const std::string separator = decimalSeparator();
-    const auto text = dialogs_->inputQuery(QString::fromUtf8(title), QString::fromUtf8(prompt),
-                                           QString::fromStdString(generalText(field, separator)));
+    const auto text = withBox([&] {
+        return dialogs_->inputQuery(QString::fromUtf8(title), QString::fromUtf8(prompt),
+                                    QString::fromStdString(generalText(field, separator)));
+    });
     if (!text) return;
     field = parseDecimal(text->toStdString(), separator).value_or(field);
     draw();
@@ -277,12 +332,12 @@ void TMandelbrot::NurRechnen1Click() {
         view_.Onlycalc = false;
         throw;
     }
-    dialogs_->message(QString::fromStdString(timingText(view_.Dauer, decimalSeparator())));
+    withBox([&] { dialogs_->message(QString::fromStdString(timingText(view_.Dauer, decimalSeparator()))); });
     view_.Onlycalc = false;
 }
 
 void TMandelbrot::Speichern1Click() {
-    const auto fileName = dialogs_->saveFileName();
+    const auto fileName = withBox([&] { return dialogs_->saveFileName(); });
     if (!fileName) return;
     const std::string path = QFile::encodeName(*fileName).toStdString();
     // Any other extension writes nothing and says nothing.

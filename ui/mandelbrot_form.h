@@ -48,6 +48,7 @@ public:
     void Kopieren1Click();
 
     // Runs a handler; an error it raises is shown in the error box and goes no further.
+    // Handlers never overlap: one asked for while another runs is dropped.
     void runHandler(const std::function<void()>& handler);
 
 protected:
@@ -56,6 +57,9 @@ protected:
 
 private:
     void FormCreate();
+    void sizeNotification();
+    template <class Show>
+    auto withBox(Show show);
     void buildMenu();
     void sizePicture();
     void draw();
@@ -70,6 +74,8 @@ private:
     QAction* AutomatischeFarbauswahl1 = nullptr;
     int passCount_ = 0;
     int resizeSerial_ = 0;
+    int handlersRunning_ = 0;
+    bool resizePending_ = false;  // a size notification came while a handler ran
     bool juliaMark_ = false;
     bool autoColourMark_ = false;
     std::unique_ptr<QtDialogs> ownDialogs_;

@@ -1,4 +1,5 @@
 #include <deque>
+#include <functional>
 #include <optional>
 
 #include <QAction>
@@ -31,21 +32,30 @@ public:
         QString title, prompt, initial;
     };
     std::deque<QString> answers;  // a null string cancels the box
+    std::function<void()> whileOpen;  // runs while any box is open
     std::vector<Query> queries;
     QStringList messages;
     QStringList errors;
 
     std::optional<QString> inputQuery(const QString& title, const QString& prompt, const QString& initial) override {
         queries.push_back({title, prompt, initial});
+        if (whileOpen) whileOpen();
         if (answers.empty()) return std::nullopt;
         const QString answer = answers.front();
         answers.pop_front();
         if (answer.isNull()) return std::nullopt;
         return answer;
     }
-    void message(const QString& text) override { messages << text; }
-    void error(const QString& text) override { errors << errorBoxText(text); }
+    void message(const QString& text) override {
+        messages << text;
+        if (whileOpen) whileOpen();
+    }
+    void error(const QString& text) override {
+        errors << errorBoxText(text);
+        if (whileOpen) whileOpen();
+    }
     std::optional<QString> saveFileName() override {
+        if (whileOpen) whileOpen();
         if (saveNames.empty()) return std::nullopt;
         const QString name = saveNames.front();
         saveNames.pop_front();
@@ -486,6 +496,66 @@ private slots:
         QTRY_COMPARE(form->width(), narrow);
         QTRY_COMPARE(form->picture().width(), narrow);
         QCOMPARE(panel->width(), narrow);
+    }
+
+    void boxesHoldTheWindowsSize_data() {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<int>("passesBefore");  // that the command runs before its box
+        QTest::addColumn<int>("passes");        // that the command runs
+        QTest::newRow("input box") << "Abbruchtiefe1" << "259" << 0 << 1;
+        QTest::newRow("timing message") << "NurRechnen1" << QString() << 1 << 1;
+        QTest::newRow("save dialog") << "Speichern1" << QString() << 0 << 0;
+        QTest::newRow("error box") << "ZoomHinein1" << QString() << 1 << 1;
+    }
+
+    // A window manager could resize the window under the "Nur Rechnen" box, which ran a
+    // pass with Onlycalc still true and left the new area blank.
+    void boxesHoldTheWindowsSize() {
+        QFETCH(QString, item);
+        QFETCH(QString, answer);
+        QFETCH(int, passesBefore);
+        QFETCH(int, passes);
+        showForm();
+        if (item == "ZoomHinein1") {  // a pass that fails at once shows the error box
+            form->menuItem("AutomatischeFarbauswahl1")->trigger();
+            dialogs->answers.push_back("0");
+            form->menuItem("Abbruchtiefe1")->trigger();
+            dialogs->errors.clear();
+        }
+        const QSize size = form->size();
+        const int before = form->passCount();
+        QSize sizeInBox;
+        int passesInBox = -1;
+        bool onlycalcAfterForcedResize = false;
+        if (!answer.isNull()) dialogs->answers.push_back(answer);
+        bool opened = false;
+        dialogs->whileOpen = [&] {
+            if (opened) return;  // the first box only
+            opened = true;
+            form->resize(size.width() + 100, size.height() + 50);
+            QCoreApplication::processEvents();
+            sizeInBox = form->size();
+            // A size notification that comes all the same waits for the command's end.
+            QResizeEvent forced(size + QSize(100, 50), size);
+            QCoreApplication::sendEvent(form.get(), &forced);
+            passesInBox = form->passCount();
+            onlycalcAfterForcedResize = form->view().Onlycalc;
+        };
+        form->menuItem(item.toUtf8().constData())->trigger();
+        QCOMPARE(sizeInBox, size);
+        QCOMPARE(passesInBox, before + passesBefore);
+        QCOMPARE(onlycalcAfterForcedResize, item == "NurRechnen1");
+        QCOMPARE(form->passCount(), before + passes + 1);
+        QVERIFY(!form->view().Onlycalc);
+        if (item != "ZoomHinein1") QVERIFY(samePixels(form->picture(), headlessPicture(form->view(), 362, 240)));
+
+        // Without a box the user resizes at will.
+        form->resize(size.width() + 100, size.height());
+        QTRY_COMPARE(form->width(), size.width() + 100);
+        QTRY_COMPARE(form->picture().width(), 462);
+        form->resize(60, size.height());
+        QTRY_COMPARE(form->width(), 60);
     }
 
     void errorBoxAddsAPeriod() {
