@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <thread>
 
@@ -19,6 +20,7 @@ constexpr int32_t kRowsPerChunk = 4;
 
 std::atomic<int> chosenLevel{-1};  // -1: the widest
 std::atomic<int> chosenThreads{0};
+std::atomic<bool> repeatsOn{true};
 
 EngineLevel detectLevel() {
     __builtin_cpu_init();
@@ -64,6 +66,12 @@ void runThread(void* context) {
     work.lanes(work);
 }
 
+// The calling thread, while it waits for the others.
+void pollWhileWaiting(void* context) {
+    auto& work = *static_cast<engine::PassWork*>(context);
+    work.pollIfDue();
+}
+
 }  // namespace
 
 EngineLevel widestEngineLevel() {
@@ -90,6 +98,10 @@ int engineThreads() {
     return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
 }
 
+void setEngineRepeats(bool on) { repeatsOn.store(on); }
+
+bool engineRepeats() { return repeatsOn.load(); }
+
 int64_t countPixelsVector(const CountJob& job, int32_t* counts) {
     // A pass never asks for fewer than no pixels; the plain loop has its own answer to that.
     if (job.limit < 0) return countPixelsScalar(job, counts);
@@ -109,13 +121,26 @@ int64_t countPixelsVector(const CountJob& job, int32_t* counts) {
     work.lastTest = job.julia ? std::max(job.params.Tiefe, 0) : job.params.Tiefe;
     work.noEscape = !job.julia ? 0 : work.lastTest == INT32_MAX ? INT32_MAX : static_cast<int32_t>(work.lastTest + 1);
     work.overflowPossible = !overflowImpossible(job, end);
+    work.repeats = engineRepeats();
     work.lanes = lanesFor(engineLevel());
+    work.control = job.control;
+    work.caller = std::this_thread::get_id();
+    work.nextPoll = std::chrono::steady_clock::now() + std::chrono::milliseconds(PassControl::kPollMilliseconds);
     work.firstOverflow.store(end);
+    work.firstUncounted.store(end);
 
     const int64_t chunks = (end + work.chunkPixels - 1) / work.chunkPixels;
     const int threads = static_cast<int>(std::min<int64_t>(engineThreads(), chunks));
-    engine::WorkerPool::shared().run(threads, runThread, &work);
-    return work.firstOverflow.load();
+    engine::WorkerPool::shared().run(threads, runThread, &work, job.control != nullptr ? pollWhileWaiting : nullptr,
+                                     PassControl::kPollMilliseconds);
+    const int64_t overflow = work.firstOverflow.load();
+    if (job.control == nullptr) return overflow;
+    // Every pixel before the first chunk never taken was taken by some thread, and those
+    // a stop left out are named in firstUncounted.
+    const int64_t taken = std::min(end, work.nextChunk.load() * work.chunkPixels);
+    const int64_t counted = std::min(work.firstUncounted.load(), taken);
+    job.control->stopped_ = counted < overflow;
+    return std::min(counted, overflow);
 }
 
 }  // namespace varirid

@@ -1,7 +1,7 @@
 #pragma once
 
 // The vector path behind countPixels: the widest instruction set this processor offers,
-// on every core. Both settings below hold for the passes that start after the call; they
+// on every core. The settings below hold for the passes that start after the call; they
 // exist for tests and benchmarks, the program never changes them.
 
 #include <cstdint>
@@ -24,6 +24,11 @@ EngineLevel engineLevel();
 // hardware thread.
 void setEngineThreads(int threads);
 int engineThreads();
+
+// Whether pixels whose orbit repeats end early (core/engine/repeats.h); on by default.
+// Off gives the engine as it was before, for comparison.
+void setEngineRepeats(bool on);
+bool engineRepeats();
 
 // countPixelsScalar's results by the vector path.
 int64_t countPixelsVector(const CountJob& job, int32_t* counts);

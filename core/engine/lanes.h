@@ -7,6 +7,7 @@
 //   S::kVectors          how many vectors are in flight at once
 //   load, loadu, store, set1, add, sub, mul, max
 //   greater(a, b)        the lanes with a > b (false for NaN) as bits, lane 0 lowest
+//   equal(a, b)          the lanes with a == b (false for NaN) as bits
 // Everything here is a template, so each instruction set gets its own code.
 //
 // Every lane makes exactly the scalar iteration's operations in the same order. Lanes are
@@ -19,24 +20,42 @@
 // non-finite value never becomes finite again in these steps, a lane whose values and
 // largest sum are finite when it is finished never overflowed, and any other lane is
 // counted again by the scalar iteration, which decides whether and where it overflowed.
+//
+// Repeats (repeats.h has the proof): every kRepeatBlocks blocks each vector compares its
+// pair with one it saved at such a block, and saves anew at gaps that double, Brent's
+// scheme per vector. A lane whose orbit runs round a loop of length L is found once a
+// saved pair lies on the loop and the gap is a multiple of L, at the latest after a gap
+// of kRepeatBlocks * kBlockSteps * L steps. One comparison of zx per vector finds the
+// candidates, so the check costs little; zy and, where an overflow is possible, the
+// finiteness are looked at lane by lane. Where an overflow is possible a lane whose pair
+// is no longer finite is handed to the scalar iteration as well, which ends it at once.
+//
+// Every kCheckBlocks blocks a thread looks at the stop request, polls if it is the calling
+// thread and its time has come, and gives up pixels past one known to overflow; a thread
+// that stops early names its first pixel not counted (pass_work.h).
 
 #include "pass_work.h"
 
 namespace varirid::engine {
 
 inline constexpr int kBlockSteps = 8;
+inline constexpr int64_t kRepeatBlocks = 2;
+inline constexpr int kCheckBlocks = 1024;
 
-template <class S, bool Julia, bool OverflowPossible>
+template <class S, bool Julia, bool OverflowPossible, bool Repeats>
 class Lanes {
 public:
-    explicit Lanes(PassWork& work) : work_(work), feed_(work) {}
+    explicit Lanes(PassWork& work)
+        : work_(work), feed_(work), polls_(work.control != nullptr && std::this_thread::get_id() == work.caller) {}
 
     void run() {
         for (int v = 0; v < V; ++v) refillVector(v, 0);
-        for (int64_t block = 0; watchedLanes_ > 0; ++block) {
+        for (int64_t block = 0; watchedLanes_ > 0 && !stopping_; ++block) {
             block = advance(block);
             settle(block + 1);
         }
+        if (work_.control != nullptr) publishProgress();
+        if (stopping_) work_.reportUncounted(firstPending());
     }
 
 private:
@@ -53,6 +72,9 @@ private:
         return bits;
     }();
     static constexpr uint64_t spread(uint32_t lanes) { return lanes * kLaneZero; }
+
+    // The count of a lane that only the scalar iteration can decide.
+    static constexpr int32_t kRecount = std::numeric_limits<int32_t>::min();
 
     struct Finished {
         int v;
@@ -115,6 +137,28 @@ private:
                 noteLastTests(block);
                 stop = nextStop();
             }
+            if constexpr (Repeats) {
+                if (block % kRepeatBlocks == 0) {
+#pragma GCC unroll 16
+                    for (int v = 0; v < V; ++v) {
+                        if (watching_[v] == 0) continue;
+                        const uint32_t same = S::equal(zx[v], S::load(savedX_[v])) & watching_[v];
+                        if (same != 0) noteRepeats(v, same, zx[v], zy[v]);
+                        if constexpr (OverflowPossible) {
+                            // x - x is NaN exactly when x is not finite.
+                            const D t = S::add(S::sub(zx[v], zx[v]), S::sub(zy[v], zy[v]));
+                            const uint32_t infinite = ~S::equal(t, t) & watching_[v];
+                            if (infinite != 0) noteInfinite(v, infinite);
+                        }
+                        if (block >= nextSave_[v]) {
+                            S::store(savedX_[v], zx[v]);
+                            S::store(savedY_[v], zy[v]);
+                            saveGap_[v] *= 2;
+                            nextSave_[v] = block + saveGap_[v];
+                        }
+                    }
+                }
+            }
             if constexpr (!OverflowPossible) {
                 // Refilling a vector here, in registers, costs far less than leaving the
                 // loop; only the end of a row or of a chunk needs the way out.
@@ -134,6 +178,10 @@ private:
                         if (lastBlock(v) < stop) stop = lastBlock(v);
                     }
                 }
+            }
+            if (--untilCheck_ == 0 && checkIn()) {
+                stopping_ = true;
+                break;
             }
             if (emptyVectors_ > 0 || watchedLanes_ == 0) break;
         }
@@ -182,7 +230,32 @@ private:
             finished_[finishedCount_++] = {v, lane, count};  // the lane's values decide later
         } else {
             work_.counts[pixel_[v][lane]] = count;
+            ++counted_;
         }
+    }
+
+    // Lanes of vector v whose zx equals the saved one: those whose zy does too, with
+    // finite values, are on a loop and never escape.
+    void noteRepeats(int v, uint32_t same, D zx, D zy) {
+        alignas(64) double xs[N];
+        alignas(64) double ys[N];
+        S::store(xs, zx);
+        S::store(ys, zy);
+        uint32_t lanes = 0;
+        for (int j = 0; j < N; ++j) {
+            if (!(same & (1u << j)) || ys[j] != savedY_[v][j]) continue;
+            if (OverflowPossible && !(std::isfinite(xs[j]) && std::isfinite(ys[j]))) continue;
+            record(v, j, work_.noEscape);
+            lanes |= 1u << j;
+        }
+        stopWatching(v, lanes);
+    }
+
+    void noteInfinite(int v, uint32_t lanes) {
+        for (int j = 0; j < N; ++j) {
+            if (lanes & (1u << j)) record(v, j, kRecount);
+        }
+        stopWatching(v, lanes);
     }
 
     void stopWatching(int v, uint32_t lanes) {
@@ -207,8 +280,10 @@ private:
             for (int i = 0; i < finishedCount_; ++i) finish(finished_[i].v, finished_[i].lane, finished_[i].count);
             finishedCount_ = 0;
         }
-        for (int v = 0; v < V; ++v) {
-            if (watching_[v] == 0) refillVector(v, first);
+        if (!stopping_) {
+            for (int v = 0; v < V; ++v) {
+                if (watching_[v] == 0) refillVector(v, first);
+            }
         }
         emptyVectors_ = 0;
     }
@@ -216,8 +291,8 @@ private:
     // The count of a finished lane when an overflow is possible.
     void finish(int v, int lane, int32_t count) {
         const int64_t pixel = pixel_[v][lane];
-        if (top_[v][lane] == std::numeric_limits<double>::infinity() || !std::isfinite(zx_[v][lane]) ||
-            !std::isfinite(zy_[v][lane])) {
+        if (count == kRecount || top_[v][lane] == std::numeric_limits<double>::infinity() ||
+            !std::isfinite(zx_[v][lane]) || !std::isfinite(zy_[v][lane])) {
             count = work_.recount(pixel);
             if (count == kOverflowed) {
                 work_.reportOverflow(pixel);
@@ -225,6 +300,36 @@ private:
             }
         }
         work_.counts[pixel] = count;
+        ++counted_;
+    }
+
+    // Every kCheckBlocks blocks: hands on the progress, polls on the calling thread and
+    // tells whether to stop.
+    bool checkIn() {
+        untilCheck_ = kCheckBlocks;
+        // Once a pixel has overflowed, the pixels past it count for nothing.
+        const int64_t overflow = work_.firstOverflow.load(std::memory_order_relaxed);
+        if (overflow < work_.end && overflow < firstPending()) return true;
+        if (work_.control == nullptr) return false;
+        publishProgress();
+        if (polls_) work_.pollIfDue();
+        return work_.control->stopRequested();
+    }
+
+    void publishProgress() {
+        work_.pixelsDone.fetch_add(counted_ - published_, std::memory_order_relaxed);
+        published_ = counted_;
+    }
+
+    // The first pixel this thread has taken and not counted, or the end of the work.
+    int64_t firstPending() const {
+        int64_t first = feed_.nextPixel(work_.end);
+        for (int v = 0; v < V; ++v) {
+            for (int j = 0; j < N; ++j) {
+                if ((watching_[v] & (1u << j)) && pixel_[v][j] < first) first = pixel_[v][j];
+            }
+        }
+        return first;
     }
 
     // The next pixels of a row in one load where possible.
@@ -255,6 +360,7 @@ private:
         watching_[v] = (1u << filled) - 1;
         watchedLanes_ += filled;
         firstBlock_[v] = first;
+        forgetSaved(v, first);
     }
 
     void startVector(int v, int64_t pixel, int64_t first) {
@@ -262,6 +368,16 @@ private:
         watching_[v] = (1u << N) - 1;
         watchedLanes_ += N;
         firstBlock_[v] = first;
+        forgetSaved(v, first);
+    }
+
+    // Nothing saved yet: NaN equals nothing.
+    void forgetSaved(int v, int64_t first) {
+        if constexpr (Repeats) {
+            S::store(savedX_[v], S::set1(std::numeric_limits<double>::quiet_NaN()));
+            nextSave_[v] = first;
+            saveGap_[v] = kRepeatBlocks;
+        }
     }
 
     void startLane(int v, int lane, int64_t pixel, double x, double y) {
@@ -284,6 +400,7 @@ private:
 
     PassWork& work_;
     PixelFeed feed_;
+    const bool polls_;  // this is the calling thread and there is a control to poll
     // Lane state between runs of blocks. For the Mandelbrot-type step a and b hold the
     // point c, for the Julia step the squares of z.
     alignas(64) double zx_[V][N];
@@ -298,14 +415,29 @@ private:
     int emptyVectors_ = 0;          // vectors whose lanes have all finished
     Finished finished_[V * N];      // with overflow possible: lanes finished, not yet written
     int finishedCount_ = 0;
+    // With Repeats: the pair each vector saved, and when it saves next.
+    alignas(64) double savedX_[V][N];
+    alignas(64) double savedY_[V][N];
+    int64_t nextSave_[V];
+    int64_t saveGap_[V];
+    int untilCheck_ = kCheckBlocks;
+    bool stopping_ = false;
+    int64_t counted_ = 0;           // pixels this thread has written
+    int64_t published_ = 0;         // of which handed on to the pass
 };
+
+template <class S, bool Julia, bool OverflowPossible>
+void runLanesWith(PassWork& work) {
+    work.repeats ? Lanes<S, Julia, OverflowPossible, true>(work).run()
+                 : Lanes<S, Julia, OverflowPossible, false>(work).run();
+}
 
 template <class S>
 void runLanes(PassWork& work) {
     if (work.overflowPossible) {
-        work.job->julia ? Lanes<S, true, true>(work).run() : Lanes<S, false, true>(work).run();
+        work.job->julia ? runLanesWith<S, true, true>(work) : runLanesWith<S, false, true>(work);
     } else {
-        work.job->julia ? Lanes<S, true, false>(work).run() : Lanes<S, false, false>(work).run();
+        work.job->julia ? runLanesWith<S, true, false>(work) : runLanesWith<S, false, false>(work);
     }
 }
 

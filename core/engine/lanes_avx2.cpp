@@ -27,6 +27,9 @@ struct Avx2 {
     static uint32_t greater(D a, D b) {
         return static_cast<uint32_t>(_mm256_movemask_pd(_mm256_cmp_pd(a, b, _CMP_GT_OQ)));
     }
+    static uint32_t equal(D a, D b) {
+        return static_cast<uint32_t>(_mm256_movemask_pd(_mm256_cmp_pd(a, b, _CMP_EQ_OQ)));
+    }
 };
 
 }  // namespace

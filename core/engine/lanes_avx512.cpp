@@ -28,6 +28,7 @@ struct Avx512 {
     // The masked form: GCC 12 warns about the undefined source of the plain one.
     static D max(D a, D b) { return _mm512_mask_max_pd(b, 0xFF, a, b); }
     static uint32_t greater(D a, D b) { return _mm512_cmp_pd_mask(a, b, _CMP_GT_OQ); }
+    static uint32_t equal(D a, D b) { return _mm512_cmp_pd_mask(a, b, _CMP_EQ_OQ); }
 };
 
 }  // namespace

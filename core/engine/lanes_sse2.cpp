@@ -24,6 +24,7 @@ struct Sse2 {
     static D mul(D a, D b) { return _mm_mul_pd(a, b); }
     static D max(D a, D b) { return _mm_max_pd(a, b); }
     static uint32_t greater(D a, D b) { return static_cast<uint32_t>(_mm_movemask_pd(_mm_cmpgt_pd(a, b))); }
+    static uint32_t equal(D a, D b) { return static_cast<uint32_t>(_mm_movemask_pd(_mm_cmpeq_pd(a, b))); }
 };
 
 }  // namespace

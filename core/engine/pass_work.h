@@ -5,12 +5,15 @@
 // here is compiled with wider instructions than the build's own.
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <thread>
 
 #include "count_engine.h"
 #include "iteration.h"
+#include "repeats.h"
 
 namespace varirid::engine {
 
@@ -25,21 +28,43 @@ struct PassWork {
     int64_t lastTest = 0;      // index of the last escape test a pixel makes
     int32_t noEscape = 0;      // the count of a pixel that passes every test
     bool overflowPossible = true;
+    bool repeats = true;       // end pixels whose orbit repeats (repeats.h)
     LaneFunction lanes = nullptr;
+    PassControl* control = nullptr;
+    std::thread::id caller;    // the only thread that calls control->poll
+    std::chrono::steady_clock::time_point nextPoll;  // the caller's alone
     // On cache lines of their own, away from the fields that every thread reads often.
     alignas(64) std::atomic<int64_t> nextChunk{0};
     alignas(64) std::atomic<int64_t> firstOverflow{0};  // end while no pixel has overflowed
+    alignas(64) std::atomic<int64_t> firstUncounted{0};  // end while no stop left pixels out
+    std::atomic<int64_t> pixelsDone{0};                  // as the threads hand it on
 
-    void reportOverflow(int64_t pixel) {
-        int64_t seen = firstOverflow.load(std::memory_order_relaxed);
-        while (pixel < seen && !firstOverflow.compare_exchange_weak(seen, pixel, std::memory_order_relaxed)) {
+    static void lower(std::atomic<int64_t>& value, int64_t pixel) {
+        int64_t seen = value.load(std::memory_order_relaxed);
+        while (pixel < seen && !value.compare_exchange_weak(seen, pixel, std::memory_order_relaxed)) {
         }
+    }
+    void reportOverflow(int64_t pixel) { lower(firstOverflow, pixel); }
+    // A thread that stops early names the first pixel it took and has not counted.
+    void reportUncounted(int64_t pixel) { lower(firstUncounted, pixel); }
+
+    bool stopRequested() const { return control != nullptr && control->stopRequested(); }
+
+    // On the calling thread: poll when the time has come.
+    void pollIfDue() {
+        const auto now = std::chrono::steady_clock::now();
+        if (now < nextPoll) return;
+        nextPoll = now + std::chrono::milliseconds(PassControl::kPollMilliseconds);
+        control->poll(pixelsDone.load(std::memory_order_relaxed));
     }
 
     // The scalar iteration for one pixel, for lanes whose vector result cannot be trusted.
     int32_t recount(int64_t pixel) const {
         const double x = job->xs[pixel % job->width];
         const double y = job->ys[pixel / job->width];
+        if (repeats) {
+            return job->julia ? juliaWithRepeats(job->params, x, y) : mandelbrotWithRepeats(job->params, x, y);
+        }
         return job->julia ? JuliaIteration(job->params, x, y) : MandelbrotIteration(job->params, x, y);
     }
 };
@@ -70,6 +95,9 @@ public:
         return static_cast<int>(n);
     }
 
+    // The first pixel of the chunk at hand not yet handed out, or `none`.
+    int64_t nextPixel(int64_t none) const { return pixel_ < stop_ ? pixel_ : none; }
+
     // The next `n` pixels if they lie in one row of the chunk at hand; takes nothing
     // otherwise.
     bool takeRow(int n, int64_t& pixel, const double*& x, double& y) {
@@ -88,7 +116,10 @@ public:
 
 private:
     bool takeChunk() {
-        if (exhausted_) return false;
+        if (exhausted_ || work_.stopRequested()) {
+            exhausted_ = true;
+            return false;
+        }
         const int64_t begin = work_.nextChunk.fetch_add(1, std::memory_order_relaxed) * work_.chunkPixels;
         // Chunks are taken in order, so once one lies past the end or past a known
         // overflow, so does every later one.

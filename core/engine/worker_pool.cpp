@@ -1,5 +1,7 @@
 #include "worker_pool.h"
 
+#include <chrono>
+
 namespace varirid::engine {
 
 WorkerPool::~WorkerPool() {
@@ -16,7 +18,7 @@ WorkerPool& WorkerPool::shared() {
     return pool;
 }
 
-void WorkerPool::run(int threads, Task task, void* context) {
+void WorkerPool::run(int threads, Task task, void* context, Task idle, int idleMilliseconds) {
     std::lock_guard one(runMutex_);
     const int helpers = threads > 1 ? threads - 1 : 0;
     if (helpers > 0) {
@@ -34,7 +36,16 @@ void WorkerPool::run(int threads, Task task, void* context) {
     task(context);
     if (helpers > 0) {
         std::unique_lock lock(mutex_);
-        finished_.wait(lock, [this] { return running_ == 0; });
+        const auto done = [this] { return running_ == 0; };
+        if (idle == nullptr) {
+            finished_.wait(lock, done);
+        } else {
+            while (!finished_.wait_for(lock, std::chrono::milliseconds(idleMilliseconds), done)) {
+                lock.unlock();
+                idle(context);
+                lock.lock();
+            }
+        }
     }
 }
 

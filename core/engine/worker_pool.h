@@ -20,8 +20,10 @@ public:
     WorkerPool& operator=(const WorkerPool&) = delete;
 
     // Runs task(context) on `threads` threads at once, the calling one among them, and
-    // returns when every one of them has returned. One run at a time; others wait.
-    void run(int threads, Task task, void* context);
+    // returns when every one of them has returned. One run at a time; others wait. While
+    // the calling thread waits for the others it calls idle(context), if given, every
+    // idleMilliseconds.
+    void run(int threads, Task task, void* context, Task idle = nullptr, int idleMilliseconds = 0);
 
     static WorkerPool& shared();
 

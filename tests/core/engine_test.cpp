@@ -1,15 +1,18 @@
 #include "engine/engine.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "count_engine.h"
+#include "engine/repeats.h"
 #include "render.h"
 
 namespace varirid {
@@ -136,6 +139,50 @@ std::vector<Picture> chosenPictures() {
     return pictures;
 }
 
+// Depths where ending on a repeat decides most pixels, with parameters that give other
+// loops, thresholds that bring in the watch for overflow, and views with long loops.
+std::vector<Picture> deepPictures() {
+    const double inf = std::numeric_limits<double>::infinity();
+    const int32_t side = kEmulated ? 12 : 24;
+    const int32_t depth = 100000;
+    std::vector<Picture> pictures;
+    for (const bool julia : {false, true}) {
+        const std::string set = julia ? ", julia" : "";
+        const double links = julia ? 1.6 : 2.1;
+        const double rechts = julia ? -1.6 : -0.6;
+        const auto base = [&](std::string what, IterationParams params) {
+            pictures.push_back(viewPicture(what + set, params, julia, links, rechts, -1.2, 1.2, side, side));
+        };
+        base("deep base area", {depth, 2.0, 8.0});
+        base("deep, cross factor 1.999", {depth, 1.999, 8.0});
+        base("deep, cross factor -2", {depth, -2.0, 8.0});
+        base("deep, threshold 1e300", {depth, 2.0, 1e300});
+        base("deeper, cross factor 1.5", {4 * depth, 1.5, 8.0});
+        // Orbits that overflow never escape; the pass ends at the first of them.
+        base("deep, infinite threshold", {depth, 2.0, inf});
+        base("deep, NaN threshold", {depth, 2.0, std::numeric_limits<double>::quiet_NaN()});
+    }
+    // Inside the main cardioid: every orbit settles, and with an infinite threshold only
+    // the last rows, far out, overflow.
+    Picture inside = viewPicture("inside, infinite threshold", {depth, 2.0, inf}, false, 0.1, -0.2, -0.3, 0.3, side, side);
+    for (std::size_t r = inside.ys.size() - 2; r < inside.ys.size(); ++r) inside.ys[r] = 1e200;
+    pictures.push_back(inside);
+    // Loops of 20 to 460 steps near the boundary in the seahorse valley.
+    const double cx = 0.743643887037151;
+    const double cy = 0.131825904205330;
+    pictures.push_back(viewPicture("seahorse valley, long loops", {2 * depth, 2.0, 8.0}, false, cx + 0.01, cx - 0.01,
+                                   cy - 0.005625, cy + 0.005625, side, side));
+    // At x = 2 a tiny y leaves zx at exactly 2 for hundreds of steps while zy grows fourfold
+    // each step, until the point escapes: zx alone repeating proves nothing.
+    pictures.push_back({"zx stands still while zy grows", {depth, 2.0, 8.0}, false, {2.0, 2.0, 2.0, 2.0, 2.0, 2.0, 2.0, 2.0, 2.0},
+                        {1e-300, -1e-250, 1e-200, 1e-150, -1e-100, 1e-50, 1e-30, 1e-20}, -1});
+    // Without the cross term (1e154, 1e154) is a fixed point whose sum of squares overflows:
+    // with an infinite threshold nothing escapes and the values stay finite, so it counts 0.
+    // The second pixel overflows for good.
+    pictures.push_back({"a loop whose sums overflow", {depth, 0.0, inf}, false, {1e154}, {1e154, 0.1}, -1});
+    return pictures;
+}
+
 // The picture again with depths equal to counts that its pixels reach, so that some pixels
 // escape exactly at their last test; eight depths with different remainders modulo 8.
 std::vector<Picture> lastTestPictures(const Picture& picture, int32_t from, int32_t below) {
@@ -179,34 +226,67 @@ protected:
     void TearDown() override {
         setEngineLevel(widestEngineLevel());
         setEngineThreads(0);
+        setEngineRepeats(true);
     }
 
-    // Every level this machine runs, on several thread counts, against the plain loop.
-    static void expectSameAsScalar(const std::vector<Picture>& pictures) {
+    using Reference = int64_t (*)(const CountJob&, int32_t*);
+
+    // Every level this machine runs, on several thread counts, with and without a control
+    // that never stops, against the plain loop.
+    static void expectSameAsScalar(const std::vector<Picture>& pictures, Reference reference = countPixelsScalar) {
         constexpr int32_t kUnwritten = -12345;
         for (const Picture& picture : pictures) {
             SCOPED_TRACE(picture.what);
             const CountJob job = jobOf(picture);
             const auto pixels = static_cast<std::size_t>(job.width) * job.height;
             std::vector<int32_t> expected(pixels, kUnwritten);
-            const int64_t expectedDone = countPixelsScalar(job, expected.data());
+            const int64_t expectedDone = reference(job, expected.data());
             for (const EngineLevel level : levelsHere()) {
                 ASSERT_EQ(setEngineLevel(level), level);
                 for (const int threads : {1, 2, 3, 7}) {
-                    SCOPED_TRACE(testing::Message() << levelName(level) << ", " << threads << " threads");
-                    setEngineThreads(threads);
-                    std::vector<int32_t> counts(pixels, kUnwritten);
-                    const int64_t done = countPixels(job, counts.data());
-                    ASSERT_EQ(done, expectedDone);
-                    for (int64_t p = 0; p < done; ++p) {
-                        ASSERT_EQ(counts[static_cast<std::size_t>(p)], expected[static_cast<std::size_t>(p)])
-                            << "pixel " << p << " (column " << p % job.width << ", row " << p / job.width << ")";
+                    for (const bool controlled : {false, true}) {
+                        SCOPED_TRACE(testing::Message() << levelName(level) << ", " << threads << " threads"
+                                                        << (controlled ? ", with a control" : ""));
+                        setEngineThreads(threads);
+                        PassControl control;
+                        CountJob controlledJob = job;
+                        if (controlled) controlledJob.control = &control;
+                        std::vector<int32_t> counts(pixels, kUnwritten);
+                        const int64_t done = countPixels(controlledJob, counts.data());
+                        ASSERT_EQ(done, expectedDone);
+                        EXPECT_FALSE(control.stopped());
+                        expectSamePrefix(job, counts, expected, done);
                     }
                 }
             }
         }
     }
+
+    static void expectSamePrefix(const CountJob& job, const std::vector<int32_t>& counts,
+                                 const std::vector<int32_t>& expected, int64_t done) {
+        for (int64_t p = 0; p < done; ++p) {
+            ASSERT_EQ(counts[static_cast<std::size_t>(p)], expected[static_cast<std::size_t>(p)])
+                << "pixel " << p << " (column " << p % job.width << ", row " << p / job.width << ")";
+        }
+    }
 };
+
+// The plain loop's order, each pixel by the scalar iteration that ends on repeats: for
+// depths where the plain loop would take hours.
+int64_t countWithRepeats(const CountJob& job, int32_t* counts) {
+    int64_t p = 0;
+    for (int32_t row = 0; row < job.height; ++row) {
+        for (int32_t col = 0; col < job.width && p < job.limit; ++col, ++p) {
+            const double x = job.xs[col];
+            const double y = job.ys[row];
+            const int32_t count = job.julia ? engine::juliaWithRepeats(job.params, x, y)
+                                            : engine::mandelbrotWithRepeats(job.params, x, y);
+            if (count == kOverflowed) return p;
+            counts[p] = count;
+        }
+    }
+    return p;
+}
 
 TEST_F(Engine, ChosenPicturesMatchThePlainLoop) { expectSameAsScalar(chosenPictures()); }
 
@@ -225,6 +305,149 @@ TEST_F(Engine, EscapesAtTheLastTest) {
     EXPECT_EQ(shallow.size(), 8u);
     EXPECT_EQ(julia.size(), 8u);
     for (const auto* pictures : {&deep, &shallow, &julia}) expectSameAsScalar(*pictures);
+}
+
+TEST_F(Engine, DeepPicturesMatchThePlainLoop) { expectSameAsScalar(deepPictures()); }
+
+// The scalar iteration that ends on repeats, which the lanes fall back on, against the
+// iterations themselves: random points over the base area and special ones, at depths
+// from negative to deep, with parameters that overflow, loop or give NaN.
+TEST(Repeats, ScalarFormMatchesTheIteration) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    std::vector<std::pair<double, double>> points = {
+        {0.0, 0.0}, {-0.0, 0.0}, {0.0, -0.0}, {1.0, 0.0}, {0.5, 0.0}, {-0.5, 0.5}, {2.0, 1e-300}, {2.0, -1e-200},
+        {1e154, 1e154}, {1e154, 0.1}, {1e200, 0.0}, {nan, 0.0}, {0.0, nan}, {inf, 0.0}, {0.75, 0.0}, {-0.25, 0.0},
+    };
+    std::mt19937_64 random(7);
+    std::uniform_real_distribution<double> re(-2.2, 2.2);
+    std::uniform_real_distribution<double> im(-1.3, 1.3);
+    for (int i = 0; i < (kEmulated ? 60 : 200); ++i) points.emplace_back(re(random), im(random));
+    const IterationParams params[] = {
+        {-3, 2.0, 8.0},       {0, 2.0, 8.0},        {1, 2.0, 8.0},    {259, 2.0, 8.0},       {20000, 2.0, 8.0},
+        {20000, 1.999, 8.0},  {20000, -2.0, 8.0},   {20000, 0.0, inf}, {20000, 2.0, inf},    {20000, 2.0, nan},
+        {20000, 2.0, 1e300},  {20000, 1e200, 8.0},  {20000, nan, 8.0}, {20000, 2.0, -1.0},
+    };
+    for (const IterationParams& p : params) {
+        for (const auto& [x, y] : points) {
+            SCOPED_TRACE(testing::Message() << "Tiefe " << p.Tiefe << ", Param1 " << p.Param1 << ", Param2 " << p.Param2
+                                            << ", point (" << x << ", " << y << ")");
+            ASSERT_EQ(engine::mandelbrotWithRepeats(p, x, y), MandelbrotIteration(p, x, y));
+            ASSERT_EQ(engine::juliaWithRepeats(p, x, y), JuliaIteration(p, x, y));
+        }
+    }
+}
+
+// At the largest depth the plain loop takes hours for a point that never escapes; the
+// lanes give what the scalar form gives, and a point inside is 0, or the largest count
+// for the Julia set.
+TEST_F(Engine, LargestDepthEndsOnRepeats) {
+    const int32_t side = kEmulated ? 8 : 16;
+    const IterationParams largest{INT32_MAX, 2.0, 8.0};
+    const std::vector<Picture> pictures = {
+        viewPicture("inside the main cardioid", largest, false, 0.1, -0.2, -0.3, 0.3, side, side),
+        viewPicture("julia base area", largest, true, 1.6, -1.6, -1.2, 1.2, side, side),
+        viewPicture("julia, cross factor -2", {INT32_MAX, -2.0, 8.0}, true, 1.6, -1.6, -1.2, 1.2, side, side),
+    };
+    expectSameAsScalar(pictures, countWithRepeats);
+    std::vector<int32_t> counts(static_cast<std::size_t>(side) * side);
+    ASSERT_EQ(countPixels(jobOf(pictures[0]), counts.data()), int64_t{side} * side);
+    EXPECT_EQ(std::count(counts.begin(), counts.end(), 0), int64_t{side} * side);
+    ASSERT_EQ(countPixels(jobOf(pictures[1]), counts.data()), int64_t{side} * side);
+    EXPECT_GT(std::count(counts.begin(), counts.end(), INT32_MAX), int64_t{side});
+}
+
+// Rows 0 to 6 escape at once; from column 13 of row 7 on every pixel is the point 0,
+// which never escapes, and with repeats off takes seconds at the largest depth. Polls
+// until the pixels before the first slow one can all be counted, then stops.
+class StopAtFirstSlowPixel : public PassControl {
+public:
+    explicit StopAtFirstSlowPixel(int64_t quick) : quick_(quick) {}
+    void poll(int64_t pixelsDone) noexcept override {
+        ++polls;
+        if (std::this_thread::get_id() != caller) otherThread = true;
+        if (pixelsDone < last) backwards = true;
+        last = pixelsDone;
+        // The quick pixels counted, or the pass is taking far too long.
+        if (pixelsDone >= quick_ || polls == 200) requestStop();
+    }
+    const std::thread::id caller = std::this_thread::get_id();
+    int polls = 0;
+    int64_t last = 0;
+    bool otherThread = false;
+    bool backwards = false;
+
+private:
+    int64_t quick_;
+};
+
+TEST_F(Engine, StopLeavesTheCountedPixelsInRowOrder) {
+    constexpr int32_t kWidth = 40;
+    constexpr int64_t kFirstSlow = 7 * kWidth + 13;
+    Picture picture{"slow from row 7, column 13", {INT32_MAX, 2.0, 8.0}, false, {}, {}, -1};
+    for (int32_t col = 0; col < kWidth; ++col) picture.xs.push_back(col < 13 ? 5.0 : 0.0);
+    for (int32_t row = 0; row < 10; ++row) picture.ys.push_back(row < 7 ? 5.0 : 0.0);
+    const CountJob plain = jobOf(picture);
+    // Rows 8 and 9 start with 13 quick pixels each, which the lanes may or may not reach.
+    const int64_t quickPixels = kFirstSlow + 2 * 13;
+    std::vector<int32_t> expected(static_cast<std::size_t>(kFirstSlow));
+    CountJob prefix = plain;
+    prefix.limit = kFirstSlow;
+    ASSERT_EQ(countPixelsScalar(prefix, expected.data()), kFirstSlow);
+    setEngineRepeats(false);
+    for (const EngineLevel level : levelsHere()) {
+        setEngineLevel(level);
+        for (const int threads : {1, 2, 3}) {
+            SCOPED_TRACE(testing::Message() << levelName(level) << ", " << threads << " threads");
+            setEngineThreads(threads);
+            StopAtFirstSlowPixel control(kFirstSlow);
+            CountJob job = plain;
+            job.control = &control;
+            std::vector<int32_t> counts(static_cast<std::size_t>(kWidth) * 10, -12345);
+            EXPECT_EQ(countPixels(job, counts.data()), kFirstSlow);
+            EXPECT_TRUE(control.stopped());
+            EXPECT_GE(control.last, kFirstSlow);
+            EXPECT_LE(control.last, quickPixels);
+            EXPECT_LT(control.polls, 200);
+            EXPECT_FALSE(control.otherThread);
+            EXPECT_FALSE(control.backwards);
+            counts.resize(static_cast<std::size_t>(kFirstSlow));
+            EXPECT_EQ(counts, expected);
+        }
+    }
+}
+
+// An overflow before the stop is the pass's end, and a stop asked for before the pass
+// starts counts nothing.
+TEST_F(Engine, OverflowComesBeforeAStopAndAnEarlyStopCountsNothing) {
+    // Every row: quick pixels, one that overflows at column 5, slow ones from column 13.
+    Picture picture{"overflow, then slow pixels", {INT32_MAX, 2.0, 8.0}, false, {}, std::vector<double>(10, 0.0), -1};
+    for (int32_t col = 0; col < 40; ++col) picture.xs.push_back(col == 5 ? 1e200 : col < 13 ? 5.0 : 0.0);
+    std::vector<int32_t> counts(400);
+    for (const EngineLevel level : levelsHere()) {
+        setEngineLevel(level);
+        for (const bool repeats : {false, true}) {
+            setEngineRepeats(repeats);
+            for (const int threads : {1, 2}) {
+                SCOPED_TRACE(testing::Message() << levelName(level) << ", " << threads << " threads, repeats "
+                                                << repeats);
+                setEngineThreads(threads);
+                // With repeats off the slow pixels taken with the first rows are given up
+                // once the overflow is known; no stop is needed.
+                CountJob job = jobOf(picture);
+                EXPECT_EQ(countPixels(job, counts.data()), 5);
+                StopAtFirstSlowPixel late(0);
+                job.control = &late;
+                EXPECT_EQ(countPixels(job, counts.data()), 5);
+                EXPECT_FALSE(late.stopped());
+                PassControl early;
+                early.requestStop();
+                job.control = &early;
+                EXPECT_EQ(countPixels(job, counts.data()), 0);
+                EXPECT_TRUE(early.stopped());
+            }
+        }
+    }
 }
 
 TEST_F(Engine, RandomPicturesMatchThePlainLoop) { expectSameAsScalar(randomPictures(kEmulated ? 100 : 150)); }

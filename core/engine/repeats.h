@@ -1,0 +1,90 @@
+#pragma once
+
+// The two iterations of iteration.h, with the same results, ending early where the rest of
+// the orbit is already known. The engine's lanes end pixels by the same two rules.
+//
+// A repeat: once (zx, zy) equals a pair it had earlier, with every test in between passed,
+// the orbit runs round that loop for good, so it never escapes and never overflows, and the
+// count is the one for a point that passes every test. Only finite pairs count: infinities
+// compare equal and prove nothing. Equality under == takes -0.0 for +0.0, which is sound:
+// each step adds, subtracts and multiplies finite doubles, and each result is the exact
+// value rounded, which is the same for either zero; only the sign of a zero result can
+// differ. So pairs equal under == stay equal under == at every later step, with equal sums
+// of squares, and no test or count tells them apart.
+//
+// An overflow: in the Mandelbrot-type step a non-finite zx or zy makes the next zx
+// non-finite, so the count is kOverflowed whatever follows. In the Julia step a NaN in the
+// sum of squares means a NaN in the pair, which stays; an infinite sum without a NaN is
+// left to run, since at the last test it still gives Tiefe + 1. Either way within three
+// more steps.
+//
+// The pair is saved after steps 1, 2, 4, 8, ... and every later pair is compared with it
+// (Brent's scheme), so a loop of length L entered at step S is found within about
+// 2 * max(S, L) + L steps.
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+#include "iteration.h"
+
+namespace varirid::engine {
+
+inline int32_t mandelbrotWithRepeats(const IterationParams& p, double x, double y) {
+    if (p.Tiefe < 0) return 0;
+    double zx = x;
+    double zy = y;
+    double savedX = std::numeric_limits<double>::quiet_NaN();
+    double savedY = savedX;
+    int64_t nextSave = 1;
+    for (int32_t i = 0;; ++i) {
+        const double sx = zx * zx;
+        const double sy = zy * zy;
+        const double sum = sx + sy;
+        if (sum > p.Param2) return std::isfinite(sum) ? i : kOverflowed;
+        zy = ((zy * zx) * p.Param1) - y;
+        zx = (sx - sy) - x;
+        if (i == p.Tiefe) break;
+        if (!std::isfinite(zx) || !std::isfinite(zy)) return kOverflowed;
+        // The pair of step i + 1, after tests 0 to i have passed.
+        if (zx == savedX && zy == savedY) return 0;
+        if (i + 1 == nextSave) {
+            savedX = zx;
+            savedY = zy;
+            nextSave *= 2;
+        }
+    }
+    return std::isfinite(zx) && std::isfinite(zy) ? 0 : kOverflowed;
+}
+
+inline int32_t juliaWithRepeats(const IterationParams& p, double x, double y) {
+    double zx = x;
+    double zy = y;
+    double savedX = std::numeric_limits<double>::quiet_NaN();
+    double savedY = savedX;
+    int64_t nextSave = 1;
+    for (int32_t i = 0;; ++i) {
+        const double nx = ((zx * zx) - (zy * zy)) + kJuliaRe;
+        const double ny = ((zx * zy) * p.Param1) + kJuliaIm;
+        zx = nx;
+        zy = ny;
+        const double sum = zx * zx + zy * zy;
+        if (sum > p.Param2) return std::isfinite(sum) ? i : kOverflowed;
+        if (i >= p.Tiefe) {
+            if (std::isnan(sum)) return kOverflowed;
+            return i == INT32_MAX ? INT32_MAX : i + 1;
+        }
+        if (std::isnan(sum)) return kOverflowed;
+        // Here i < Tiefe, so Tiefe + 1 fits unless Tiefe is the largest depth.
+        if (zx == savedX && zy == savedY && std::isfinite(zx) && std::isfinite(zy)) {
+            return p.Tiefe == INT32_MAX ? INT32_MAX : p.Tiefe + 1;
+        }
+        if (i + 1 == nextSave) {
+            savedX = zx;
+            savedY = zy;
+            nextSave *= 2;
+        }
+    }
+}
+
+}  // namespace varirid::engine
