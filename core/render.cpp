@@ -122,8 +122,9 @@ void pass(ViewRecord& view, const PassSwitches& switches, RenderPlatform& platfo
     const bool stepOverflows = xOverflow != 0 || yOverflow != 0;
     numbers.counts.resize(pixelBufferLength(width, height));
 
+    PassControl* const control = platform.passControl();
     const CountJob job{{view.Tiefe, view.Param1, view.Param2}, julia, scratch.xs.data(),
-                       scratch.ys.data(), width, height, limit};
+                       scratch.ys.data(), width, height, limit, control};
     const int64_t done = countPixels(job, numbers.counts.data());
     numbers.done = done;
 
@@ -138,6 +139,10 @@ void pass(ViewRecord& view, const PassSwitches& switches, RenderPlatform& platfo
             Pixel* out = surface.pixels + row * surface.stride;
             for (int32_t col = 0; col < n; ++col) out[col] = shownPixel(colourValue(count[col], factor), system);
         }
+    }
+    if (control != nullptr && control->stopped()) {
+        platform.setStatusText(messages::kStopped);
+        throw PassStopped();
     }
     if (done != limit || stepOverflows) checked::raise(messages::kFloatOverflow);
 

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QClipboard>
+#include <QCloseEvent>
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QEvent>
@@ -21,6 +22,7 @@
 #include "qt_render_platform.h"
 #include "render.h"
 #include "status_text.h"
+#include "window_pass.h"
 
 namespace varirid {
 
@@ -169,12 +171,19 @@ void TMandelbrot::runHandler(const std::function<void()>& handler) {
     ++handlersRunning_;
     try {
         handler();
+    } catch (const PassStopped&) {
+        // The user's own doing, and the status line says so: no box.
     } catch (const std::bad_alloc&) {
         withBox([&] { dialogs_->error(QString::fromUtf8(messages::kOutOfMemory)); });
     } catch (const std::exception& error) {
         withBox([&] { dialogs_->error(QString::fromUtf8(error.what())); });
     }
     --handlersRunning_;
+    if (closePending_) {
+        closePending_ = false;
+        close();
+        return;
+    }
     if (resizePending_) {
         resizePending_ = false;
         runHandler([this] { FormResize(); });
@@ -214,12 +223,34 @@ void TMandelbrot::changeEvent(QEvent* event) {
     }
 }
 
+void TMandelbrot::closeEvent(QCloseEvent* event) {
+    // Closing stops a pass; the window closes once the pass has let go of the picture.
+    if (pass_) {
+        pass_->requestStop();
+        closePending_ = true;
+        event->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(event);
+}
+
 void TMandelbrot::sizePicture() { Image1->setPictureSize(Image1->devicePixelSize()); }
 
 void TMandelbrot::draw() {
     ++passCount_;
     // The check marks are read as the pass starts, as the pass would read them itself.
     const PassSwitches switches{AutomatischeFarbauswahl1->isChecked(), JuliaMenge->isChecked()};
+    const QImage& image = Image1->picture();
+    WindowPass pass(*platform_, static_cast<int64_t>(image.width()) * image.height());
+    struct Running {
+        TMandelbrot& form;
+        ~Running() {
+            form.pass_ = nullptr;
+            form.platform_->setPassControl(nullptr);
+        }
+    } running{*this};
+    pass_ = &pass;
+    platform_->setPassControl(&pass);
     Zeichnen(view_, switches, *platform_, view_.Links, view_.Rechts, view_.Oben, view_.Unten);
 }
 

@@ -15,6 +15,7 @@ namespace varirid {
 
 class PictureArea;
 class QtRenderPlatform;
+class WindowPass;
 
 // The main window: the picture, the status line and the menu, and every command.
 class TMandelbrot : public QMainWindow {
@@ -54,6 +55,7 @@ public:
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void FormCreate();
@@ -76,6 +78,8 @@ private:
     int resizeSerial_ = 0;
     int handlersRunning_ = 0;
     bool resizePending_ = false;  // a size notification came while a handler ran
+    WindowPass* pass_ = nullptr;  // the pass under way
+    bool closePending_ = false;   // the user closed the window during a pass
     bool juliaMark_ = false;
     bool autoColourMark_ = false;
     std::unique_ptr<QtDialogs> ownDialogs_;
