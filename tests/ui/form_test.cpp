@@ -741,6 +741,37 @@ private slots:
         QVERIFY(form->statusText().contains("Zeit für Zeichnen"));
     }
 
+    // A size change during a pass must not start a pass inside it: it waits, and one pass
+    // at the new size follows once the first has stopped.
+    void aSizeChangeDuringAPassWaitsForItsEnd() {
+        setUpLongPasses();
+        setLongDepth();
+        const int passes = form->passCount();
+        const QSize size = form->size();
+        QSize pictureDuringPass;
+        QTimer timer;
+        timer.setInterval(20);
+        QObject::connect(&timer, &QTimer::timeout, [&] {
+            if (!form->statusText().endsWith(" %")) return;
+            if (!pictureDuringPass.isValid()) {
+                form->resize(size.width() + 100, size.height());
+                QCoreApplication::processEvents();
+                pictureDuringPass = form->picture().size();
+            } else {
+                QTest::keyClick(form->windowHandle(), Qt::Key_Escape);
+            }
+        });
+        timer.start();
+        form->menuItem("ZoomHinein1")->trigger();
+        timer.stop();
+        QCOMPARE(form->width(), size.width() + 100);
+        QCOMPARE(pictureDuringPass, QSize(362, 240));
+        QCOMPARE(form->passCount(), passes + 2);
+        QCOMPARE(form->picture().size(), QSize(462, 240));
+        QCOMPARE(form->statusText(), QString("Abgebrochen"));
+        QVERIFY(dialogs->errors.isEmpty());
+    }
+
     void closingDuringAPassClosesTheWindow() {
         setUpLongPasses();
         dialogs->answers.push_back("2147483647");
