@@ -33,6 +33,14 @@ inline constexpr const char* kTooLargeForGif = "Das Bild ist für eine GIF-Datei
 inline constexpr const char* kClipboardRefused =
     "Zwischenablage (das System hat sie nicht übergeben) kann nicht geöffnet werden";
 
+// A name whose extension is none of the five that are written; an empty extension is a name
+// without one.
+inline std::string unsupportedImageType(std::string_view extension) {
+    const std::string written = "Gespeichert wird als .png, .jpg, .jpeg, .gif oder .bmp";
+    if (extension.empty()) return "Ein Dateiname ohne Dateiendung wird nicht unterstützt. " + written;
+    return "Das Dateiformat \"" + std::string(extension) + "\" wird nicht unterstützt. " + written;
+}
+
 inline std::string cannotCreateFile(std::string_view path, std::string_view reason) {
     return "Datei \"" + std::string(path) + "\" kann nicht erstellt werden. " + std::string(reason);
 }

@@ -50,6 +50,8 @@ std::string usage() {
     "                   (.bmp, .jpg, .jpeg, .png, .gif, in any case)\n"
     "  --status         print the final status text\n"
     "  --decimal C      decimal separator of the status text (default '.')\n"
+    "  --help           print this text and exit\n"
+    "  --version        print the version and exit\n"
     "Numbers are in C notation; hexadecimal floats are accepted.\n";
 }
 
@@ -259,6 +261,10 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--help") == 0) {
             std::fputs(usage().c_str(), stdout);
+            return 0;
+        }
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::printf("varirid-render %s\n", defaults::kVersion);
             return 0;
         }
     }

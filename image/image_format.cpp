@@ -7,10 +7,14 @@
 
 namespace varirid {
 
-std::optional<ImageFormat> imageFormatOf(std::string_view fileName) {
+std::string_view extensionOf(std::string_view fileName) {
     const std::size_t dot = fileName.rfind('.');
-    if (dot == std::string_view::npos || fileName.find('/', dot) != std::string_view::npos) return std::nullopt;
-    std::string extension(fileName.substr(dot));
+    if (dot == std::string_view::npos || fileName.find('/', dot) != std::string_view::npos) return {};
+    return fileName.substr(dot);
+}
+
+std::optional<ImageFormat> imageFormatOf(std::string_view fileName) {
+    std::string extension(extensionOf(fileName));
     for (char& c : extension) {
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     }

@@ -10,8 +10,11 @@ namespace varirid {
 
 enum class ImageFormat { Bmp, Jpeg, Png, Gif };
 
-// The format that a file name asks for by its extension: the part from the last "." on,
-// when no "/" follows it, lower-cased in A to Z only. ".bmp", ".jpg" or ".jpeg", ".png",
+// A file name's extension as typed: the part from the last "." on, when no "/" follows it;
+// empty otherwise (a dot in a folder name only).
+std::string_view extensionOf(std::string_view fileName);
+
+// The format that a file name asks for by its extension, lower-cased in A to Z only. ".bmp", ".jpg" or ".jpeg", ".png",
 // ".gif"; any other extension, or none, asks for no format.
 std::optional<ImageFormat> imageFormatOf(std::string_view fileName);
 

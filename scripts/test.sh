@@ -21,3 +21,7 @@ for preset in x64 x86 sanitize; do
   cmake --build --preset "$preset"
   ctest --preset "$preset"
 done
+
+# The Debian packages of both builds, checked with lintian and run from where they unpack.
+echo "== packages"
+bash scripts/package.sh

@@ -1,16 +1,29 @@
 #include "dialogs.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include <QComboBox>
+#include <QDateTime>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QEvent>
 #include <QFileDialog>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
+#include <QLocale>
 #include <QMessageBox>
+#include <QMimeDatabase>
 #include <QPushButton>
 #include <QScreen>
+#include <QSplitter>
+#include <QStyle>
+#include <QTimer>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 namespace varirid {
@@ -28,6 +41,48 @@ void centreOnScreen(QWidget& dialog) {
     }
 }
 
+// The file types of the save dialog: the entry's text, the patterns it filters by, and the
+// extension added to a name typed without one.
+struct PictureType {
+    const char* text;
+    const char* filter;
+    const char* suffix;
+};
+
+// The JPEG entry reads "(*.jpg)" but shows .jpeg files too: the dialog filters by the patterns
+// it was given and shows the combo box's text, so only that text changes.
+constexpr PictureType kPictureTypes[] = {
+    {"Portable Network Graphics (*.png)", "Portable Network Graphics (*.png)", "png"},
+    {"JPEG Dateien (*.jpg)", "JPEG Dateien (*.jpg *.jpeg)", "jpg"},
+    {"Compuserve GIF (*.gif)", "Compuserve GIF (*.gif)", "gif"},
+};
+
+// The boxes carry a title and a close button only: they have a fixed size, and minimising a modal
+// box hides the whole program with it.
+constexpr Qt::WindowFlags kBoxFlags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                                      Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint;
+
+// Some window managers (openbox) offer "minimise" on every window whatever its hints say. A modal
+// box that is minimised takes the program with it, so the box shows itself again at once.
+class StayRestored : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* box = qobject_cast<QWidget*>(watched);
+        if (box && event->type() == QEvent::WindowStateChange && box->isMinimized()) {
+            QTimer::singleShot(0, box, [box] {
+                box->setWindowState(box->windowState() & ~Qt::WindowMinimized);
+                box->activateWindow();
+            });
+        }
+        return false;
+    }
+};
+
+void keepRestored(QWidget& box) { box.installEventFilter(new StayRestored(&box)); }
+
 }  // namespace
 
 // The save dialog lives as long as the window, so it keeps the last name and file type.
@@ -38,15 +93,72 @@ public:
         setAcceptMode(QFileDialog::AcceptSave);
         setFileMode(QFileDialog::AnyFile);
         setOption(QFileDialog::DontUseNativeDialog);
-        setDefaultSuffix(QStringLiteral("png"));
-        setNameFilters({QStringLiteral("Portable Network Graphics (*.png)"),
-                        QStringLiteral("JPEG Dateien (*.jpg *.jpeg)"),
-                        QStringLiteral("Compuserve GIF (*.gif)")});
-        // The JPEG entry lists both extensions but reads "(*.jpg)" alone. The dialog filters
-        // by the patterns it was given and shows the combo box's text, so only the text changes.
+        keepRestored(*this);
+        setDefaultSuffix(QString::fromUtf8(kPictureTypes[0].suffix));
+        QStringList filters;
+        for (const PictureType& type : kPictureTypes) filters << QString::fromUtf8(type.filter);
+        setNameFilters(filters);
         if (auto* types = findChild<QComboBox*>(QStringLiteral("fileTypeCombo"))) {
-            types->setItemText(1, QStringLiteral("JPEG Dateien (*.jpg)"));
+            for (int i = 0; i < types->count() && i < int(std::size(kPictureTypes)); ++i) {
+                types->setItemText(i, QString::fromUtf8(kPictureTypes[i].text));
+            }
         }
+        fitToContents();
+    }
+
+    // A name typed without an extension gets the chosen type's, as users of other programs expect.
+    void accept() override {
+        const QString chosen = selectedNameFilter();
+        for (const PictureType& type : kPictureTypes) {
+            if (chosen == QLatin1String(type.text) || chosen == QLatin1String(type.filter)) {
+                setDefaultSuffix(QString::fromUtf8(type.suffix));
+            }
+        }
+        QFileDialog::accept();
+    }
+
+private:
+    // Qt sizes the columns for English texts ("mp3Folder"), which cut the German ones, and the
+    // side bar for the system look. Size both for what they show here, and the dialog around them.
+    void fitToContents() {
+        auto* files = findChild<QTreeView*>(QStringLiteral("treeView"));
+        auto* places = findChild<QListView*>(QStringLiteral("sidebar"));
+        auto* splitter = findChild<QSplitter*>(QStringLiteral("splitter"));
+        if (!files || !places || !splitter) return;
+        ensurePolished();  // the build's style sheet changes paddings and fonts
+
+        const QLocale locale = QLocale::system();
+        const QMimeDatabase types;
+        // The widest text each of the columns size, type and date shows: a size just below 1 GiB,
+        // Qt's German word for a folder and the picture types' names, a date with wide digits.
+        const QStringList widest[] = {
+            {locale.formattedDataSize(qint64{1023} * 1024 * 1024 + 1013 * 1024)},
+            {QStringLiteral("Verzeichnis"), types.mimeTypeForName(QStringLiteral("image/jpeg")).comment(),
+             types.mimeTypeForName(QStringLiteral("image/png")).comment(),
+             types.mimeTypeForName(QStringLiteral("image/gif")).comment(),
+             types.mimeTypeForName(QStringLiteral("image/bmp")).comment()},
+            {locale.toString(QDateTime(QDate(2026, 12, 28), QTime(23, 58)), QLocale::ShortFormat)},
+        };
+        const QFontMetrics metrics(files->font());
+        const int itemMargin = 3 * metrics.averageCharWidth();
+        QHeaderView* header = files->header();
+        int columnsWidth = header->sectionSize(0);
+        for (int column = 1; column <= int(std::size(widest)); ++column) {
+            int width = header->sectionSizeHint(column);
+            for (const QString& text : widest[column - 1]) {
+                width = std::max(width, metrics.horizontalAdvance(text) + itemMargin);
+            }
+            header->resizeSection(column, width);
+            columnsWidth += width;
+        }
+
+        const int placesWidth = places->sizeHintForColumn(0) + 2 * places->frameWidth() + itemMargin;
+        const int filesWidth = columnsWidth + 2 * files->frameWidth() +
+                               style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, files);
+        splitter->setSizes({placesWidth, filesWidth});
+        const QMargins margins = layout() ? layout()->contentsMargins() : QMargins();
+        const int width = placesWidth + splitter->handleWidth() + filesWidth + margins.left() + margins.right();
+        resize(std::max(width, sizeHint().width()), std::max(sizeHint().height(), 26 * metrics.height()));
     }
 };
 
@@ -55,8 +167,8 @@ QtDialogs::QtDialogs(QWidget* parent) : parent_(parent) {}
 QtDialogs::~QtDialogs() = default;
 
 std::optional<QString> QtDialogs::inputQuery(const QString& title, const QString& prompt, const QString& initial) {
-    QDialog dialog(parent_, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                                Qt::WindowCloseButtonHint);
+    QDialog dialog(parent_, kBoxFlags);
+    keepRestored(dialog);
     dialog.setWindowTitle(title);
     dialog.setModal(true);
 
@@ -87,13 +199,15 @@ std::optional<QString> QtDialogs::inputQuery(const QString& title, const QString
 }
 
 void QtDialogs::message(const QString& text) {
-    QMessageBox box(QMessageBox::NoIcon, QString::fromUtf8(kAppTitle), text, QMessageBox::Ok, parent_);
+    QMessageBox box(QMessageBox::NoIcon, QString::fromUtf8(kAppTitle), text, QMessageBox::Ok, parent_, kBoxFlags);
+    keepRestored(box);
     box.exec();
 }
 
 void QtDialogs::error(const QString& text) {
     QMessageBox box(QMessageBox::Critical, QString::fromUtf8(kAppTitle), errorBoxText(text), QMessageBox::Ok,
-                    parent_);
+                    parent_, kBoxFlags);
+    keepRestored(box);
     box.exec();
 }
 

@@ -371,9 +371,9 @@ void TMandelbrot::Speichern1Click() {
     const auto fileName = withBox([&] { return dialogs_->saveFileName(); });
     if (!fileName) return;
     const std::string path = QFile::encodeName(*fileName).toStdString();
-    // Any other extension writes nothing and says nothing.
+    // Any other extension writes nothing, and says so: a silent return looked like a saved picture.
     const auto format = imageFormatOf(path);
-    if (!format) return;
+    if (!format) throw Error(messages::unsupportedImageType(extensionOf(path)));
     // The picture as it is now; it is not drawn anew for saving.
     const QImage& image = Image1->picture();
     const PictureView picture{reinterpret_cast<const Pixel*>(image.constBits()), image.width(), image.height(),

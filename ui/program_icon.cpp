@@ -1,11 +1,15 @@
 #include "program_icon.h"
 
+#include <QImage>
+
 #include "buffer_platform.h"
 #include "defaults.h"
 #include "render.h"
 #include "view.h"
 
 namespace varirid {
+
+namespace {
 
 QImage programIconImage() {
     constexpr int kWidth = defaults::kIconWidth;
@@ -20,6 +24,8 @@ QImage programIconImage() {
                  QImage::Format_RGB32);
     return image.convertToFormat(QImage::Format_RGB888);
 }
+
+}  // namespace
 
 QIcon programIcon() { return QIcon(QPixmap::fromImage(programIconImage())); }
 

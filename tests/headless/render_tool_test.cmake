@@ -94,9 +94,12 @@ render(2 --bounds 1e309,1,-1,1)
 expect_match("overflowing bound" "^varirid-render: --bounds: not a number" "${err}")
 
 # A picture too large for memory (or, in the 32-bit build, for the address space) ends
-# with one line and exit 1, never an abort.
-render(1 --size 100000x100000 --compute-only)
-expect_match("huge picture" "^Für ein so großes Bild reicht der Arbeitsspeicher nicht \\(100000x100000\\)\n$" "${err}")
+# with one line and exit 1, never an abort. AddressSanitizer's allocator aborts on such a
+# request by design, so the sanitized build leaves this one out.
+if(NOT SANITIZED)
+  render(1 --size 100000x100000 --compute-only)
+  expect_match("huge picture" "^Für ein so großes Bild reicht der Arbeitsspeicher nicht \\(100000x100000\\)\n$" "${err}")
+endif()
 
 # A file that cannot be created.
 render(1 --counts "${WORK}/no/such/folder/c.bin")

@@ -48,6 +48,16 @@ TEST(ImageFormat, ChosenByTheLowerCasedExtension) {
     for (const auto& [name, format] : cases) EXPECT_EQ(imageFormatOf(name), format) << name;
 }
 
+// The extension the window names when it refuses a file: as typed, and empty for a name whose
+// only dot is in a folder.
+TEST(ImageFormat, ExtensionAsTyped) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"bild.TIF", ".TIF"},        {"/home/ich/bild.png.tif", ".tif"}, {"bild.", "."},
+        {"bilder.neu/bild", ""},     {"bild", ""},                       {"/home/ich/.bild", ".bild"},
+    };
+    for (const auto& [name, extension] : cases) EXPECT_EQ(extensionOf(name), extension) << name;
+}
+
 struct FormatCase {
     ImageFormat format;
     const char* extension;

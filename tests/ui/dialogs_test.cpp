@@ -43,6 +43,13 @@ QStringList buttonTexts(QWidget* dialog) {
     return texts;
 }
 
+// Chooses an entry of the save dialog's type list from the keyboard, as a user would.
+void chooseType(QFileDialog* save, int entry) {
+    auto* types = save->findChild<QComboBox*>("fileTypeCombo");
+    QTest::keyClick(types, Qt::Key_Home);
+    for (int i = 0; i < entry; ++i) QTest::keyClick(types, Qt::Key_Down);
+}
+
 }  // namespace
 
 class DialogsTest : public QObject {
@@ -102,6 +109,76 @@ private slots:
         dialogs.error("Division durch Null");
         QCOMPARE(title, QString("Varirid"));
         QCOMPARE(text, QString("Division durch Null."));
+    }
+
+    // Under a window manager the boxes show a title and a close button only, and a box that is
+    // minimised all the same (openbox offers it on every window) comes straight back.
+    void boxesCanBeClosedButNotMinimised() {
+        QtDialogs dialogs(nullptr);
+        const struct {
+            const char* name;
+            std::function<void()> open;
+        } boxes[] = {
+            {"input box", [&] { dialogs.inputQuery("Tiefe eingeben", "Neue Abbruchrtiefe?", "259"); }},
+            {"message box", [&] { dialogs.message("Berechnung dauerte 0,53 Sekunden"); }},
+            {"error box", [&] { dialogs.error("Division durch Null"); }},
+        };
+        for (const auto& box : boxes) {
+            Qt::WindowFlags flags;
+            bool minimised = false, back = false;
+            whenOpen<QDialog>([&](QDialog* open) {
+                flags = open->windowFlags();
+                open->setWindowState(Qt::WindowMinimized);
+                minimised = open->isMinimized();
+                back = QTest::qWaitFor([open] { return !open->isMinimized() && open->isVisible(); }, 2000);
+                open->reject();
+            });
+            box.open();
+            QVERIFY2(flags.testFlag(Qt::WindowTitleHint) && flags.testFlag(Qt::WindowCloseButtonHint), box.name);
+            for (const Qt::WindowType button : {Qt::WindowMinimizeButtonHint, Qt::WindowMaximizeButtonHint,
+                                                 Qt::WindowContextHelpButtonHint}) {
+                QVERIFY2(!flags.testFlag(button), qPrintable(QString("%1 has 0x%2").arg(box.name).arg(button, 0, 16)));
+            }
+            QVERIFY2(minimised, box.name);
+            QVERIFY2(back, box.name);
+        }
+    }
+
+    // A name without an extension gets the chosen entry's; a typed one is kept. Each opening
+    // shows the name and the type used the time before.
+    void saveDialogAddsTheChosenTypesExtension() {
+        const QString types[] = {"Portable Network Graphics (*.png)", "JPEG Dateien (*.jpg)",
+                                 "Compuserve GIF (*.gif)"};
+        const struct {
+            int entry;
+            const char* typed;
+            const char* saved;
+        } cases[] = {
+            {1, "bild", "bild.jpg"},      {2, "bild", "bild.gif"},      {0, "bild", "bild.png"},
+            {1, "bild.png", "bild.png"},  {2, "bild.jpeg", "bild.jpeg"}, {1, "bild.tif", "bild.tif"},
+            {0, "Bild.GIF", "Bild.GIF"}, {1, "bild", "bild.jpg"},
+        };
+        QTemporaryDir dir;
+        QtDialogs dialogs(nullptr);
+        QString lastName, lastType = types[0];
+        for (const auto& c : cases) {
+            QString shownName, shownType;
+            whenOpen<QFileDialog>([&](QFileDialog* save) {
+                auto* name = save->findChild<QLineEdit*>("fileNameEdit");
+                shownName = name->text();
+                shownType = save->selectedNameFilter();
+                save->setDirectory(dir.path());
+                chooseType(save, c.entry);
+                name->clear();
+                QTest::keyClicks(name, c.typed);
+                QTest::keyClick(save, Qt::Key_Return);
+            });
+            QCOMPARE(dialogs.saveFileName().value_or("(abgebrochen)"), dir.path() + "/" + c.saved);
+            QCOMPARE(shownName, lastName);
+            QCOMPARE(shownType, lastType);
+            lastName = c.saved;
+            lastType = types[c.entry];
+        }
     }
 
     void saveDialogAddsPngAndAsksBeforeReplacing() {

@@ -142,3 +142,34 @@ if [ "$(compare -metric AE "$work/clipboard.png" "$work/zoomed.png" null: 2>&1 |
   echo "the clipboard does not hold the picture"; exit 1
 fi
 echo "the clipboard holds the picture at full size"
+
+# "&Speichern" through the real dialog: the JPEG entry chosen and a name typed without an
+# extension give a JPEG file named .jpg, not a PNG.
+xdotool key --window "$wid" alt+d
+sleep 1
+xdotool key --window "$wid" s
+deadline=$((SECONDS + timeout_s))
+until save=$(xdotool search --onlyvisible --name '^Variridbild als PNG speichern$' 2>/dev/null | head -n1) && [ -n "$save" ]; do
+  [ $SECONDS -lt $deadline ] || { echo "no save dialog"; exit 1; }
+  sleep 0.5
+done
+sleep 1
+# The name field has the focus; the type list follows it in the tab order.
+xdotool type --delay 30 "$work/bild"
+sleep 1
+xdotool key Tab
+sleep 0.5
+xdotool key Down
+sleep 0.5
+xdotool key Return
+deadline=$((SECONDS + timeout_s))
+until [ -s "$work/bild.jpg" ]; do
+  [ $SECONDS -lt $deadline ] || { echo "no bild.jpg written"; ls "$work"; exit 1; }
+  sleep 0.5
+done
+sleep 1
+[ ! -e "$work/bild" ] && [ ! -e "$work/bild.png" ] || { echo "the save wrote another file"; ls "$work"; exit 1; }
+djpeg -pnm -outfile "$work/bild.ppm" "$work/bild.jpg" || { echo "bild.jpg is no JPEG file"; exit 1; }
+header=$(head -c 15 "$work/bild.ppm" | tr '\n' ' ')
+[ "$header" = "P6 362 240 255 " ] || { echo "bild.jpg does not decode as a 362x240 JPEG: $header"; exit 1; }
+echo "the save dialog wrote bild.jpg with the JPEG entry chosen"

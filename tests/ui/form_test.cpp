@@ -527,30 +527,38 @@ private slots:
         showForm();
         QTemporaryDir dir;
         const QString base = dir.path() + "/bild";
+        const QString written = " wird nicht unterstützt. Gespeichert wird als .png, .jpg, .jpeg, .gif oder .bmp.";
         const struct {
             const char* name;
-            const char* format;  // as Qt's reader names it; null: nothing is written
-        } cases[] = {{".PNG", "png"}, {".Png", "png"}, {".JPEG", "jpeg"}, {".jpg", "jpeg"}, {".bmp", "bmp"},
-                     {".png.gif", "gif"}, {".tif", nullptr}, {"", nullptr}};
+            const char* format;  // as Qt's reader names it; null: nothing is written, the error box says why
+            QString error;
+        } cases[] = {{".PNG", "png", {}},
+                     {".Png", "png", {}},
+                     {".JPEG", "jpeg", {}},
+                     {".jpg", "jpeg", {}},
+                     {".bmp", "bmp", {}},
+                     {".png.gif", "gif", {}},
+                     {".TIF", nullptr, "Das Dateiformat \".TIF\"" + written},
+                     {"", nullptr, "Ein Dateiname ohne Dateiendung" + written},
+                     {"s.neu/bild", nullptr, "Ein Dateiname ohne Dateiendung" + written}};
+        QVERIFY(QDir(dir.path()).mkdir("bilds.neu"));
         for (const auto& c : cases) {
             const QString path = base + c.name;
+            const QStringList before = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
             dialogs->saveNames.push_back(path);
             form->menuItem("Speichern1")->trigger();
-            QVERIFY(dialogs->errors.isEmpty());
             if (!c.format) {
-                QVERIFY2(!QFile::exists(path), c.name);
+                QCOMPARE(dialogs->errors, QStringList{c.error});
+                dialogs->errors.clear();
+                QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), before);
+                QCOMPARE(QDir(dir.path() + "/bilds.neu").entryList(QDir::Files | QDir::Hidden), QStringList());
                 continue;
             }
+            QVERIFY(dialogs->errors.isEmpty());
             QImageReader reader(path);
             QCOMPARE(reader.format(), QByteArray(c.format));
             QCOMPARE(reader.size(), QSize(362, 240));
         }
-        const QString folderWithDot = dir.path() + "/bilder.neu/bild";
-        QVERIFY(QDir(dir.path()).mkdir("bilder.neu"));
-        dialogs->saveNames.push_back(folderWithDot);
-        form->menuItem("Speichern1")->trigger();
-        QVERIFY(!QFile::exists(folderWithDot));
-        QCOMPARE(QDir(dir.path() + "/bilder.neu").entryList(QDir::Files | QDir::Hidden), QStringList());
     }
 
     void saveWritesThePictureAsItIsNow() {

@@ -1,0 +1,38 @@
+# Every option that a program's --help lists has an entry in the OPTIONS section of its manual
+# page, so that no option ships undocumented.
+# -DPROGRAM=path -DPAGE=page.1.scd [-DEMULATOR=qemu-i386]
+cmake_minimum_required(VERSION 3.25)
+execute_process(COMMAND ${EMULATOR} "${PROGRAM}" --help RESULT_VARIABLE status OUTPUT_VARIABLE help)
+if(NOT status STREQUAL "0")
+  message(FATAL_ERROR "${PROGRAM} --help: exit ${status}")
+endif()
+string(REGEX MATCHALL "\n  -[-a-zA-Z0-9]+" listed "${help}")
+list(TRANSFORM listed STRIP)
+foreach(required --help --version)
+  if(NOT required IN_LIST listed)
+    message(FATAL_ERROR "${required} not found among the options of --help: ${listed}\n${help}")
+  endif()
+endforeach()
+
+file(READ "${PAGE}" page)
+string(FIND "${page}" "\n# OPTIONS\n" start)
+if(start EQUAL -1)
+  message(FATAL_ERROR "${PAGE} has no OPTIONS section")
+endif()
+string(SUBSTRING "${page}" ${start} -1 section)
+string(SUBSTRING "${section}" 1 -1 rest)
+string(FIND "${rest}" "\n# " end)
+if(NOT end EQUAL -1)
+  string(SUBSTRING "${rest}" 0 ${end} section)
+endif()
+
+set(missing)
+foreach(option IN LISTS listed)
+  # An entry's term line is not indented; its text is.
+  if(NOT section MATCHES "\n([^\t\n][^\n]*)?\\*${option}\\*")
+    list(APPEND missing ${option})
+  endif()
+endforeach()
+if(missing)
+  message(FATAL_ERROR "${PAGE}: no entry for ${missing}")
+endif()
