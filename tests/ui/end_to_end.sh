@@ -74,29 +74,26 @@ wait_status() {  # pattern, seconds, lines before
   done
 }
 
-shown_windows() { xdotool search --onlyvisible --classname '^varirid$' 2>/dev/null | wc -l; }
-
 # Opens an input box through the "&Parameter" menu (keys after alt+p) and answers it. The
 # keys go through the X server's test extension to the window with the focus, so that an
-# open menu gets them as it would from the keyboard.
+# open menu gets them as it would from the keyboard. The emulated program opens its menu
+# slowly, so a key can come before the menu: then the menu is closed and opened again.
 answer_box() {  # menu keys, box title, text
-  local shown_before deadline=$((SECONDS + timeout_s))
-  xdotool windowfocus "$wid" 2>/dev/null || true
-  sleep 0.3
-  shown_before=$(shown_windows)
-  xdotool key alt+p
-  # The menu is a window of its own; under the emulator it takes a while to appear.
-  until [ "$(shown_windows)" -gt "$shown_before" ]; do
-    [ $SECONDS -lt $deadline ] || { echo "the menu did not open"; exit 1; }
-    sleep 0.2
+  local box="" attempt wait
+  for attempt in 1 2 3 4 5; do
+    xdotool windowfocus "$wid" 2>/dev/null || true
+    sleep 0.3
+    xdotool key alt+p
+    sleep $((attempt))
+    xdotool key $1
+    for wait in $(seq 25); do
+      box=$(xdotool search --onlyvisible --name "^$2\$" 2>/dev/null | head -n1 || true)
+      [ -n "$box" ] && break 2
+      sleep 0.2
+    done
+    xdotool key Escape Escape
   done
-  sleep 0.3
-  xdotool key $1
-  local box=""
-  until box=$(xdotool search --onlyvisible --name "^$2\$" 2>/dev/null | head -n1) && [ -n "$box" ]; do
-    [ $SECONDS -lt $deadline ] || { echo "no box \"$2\""; exit 1; }
-    sleep 0.2
-  done
+  [ -n "$box" ] || { echo "no box \"$2\""; exit 1; }
   xdotool windowfocus "$box" 2>/dev/null || true
   sleep 0.3
   xdotool type "$3"
