@@ -18,6 +18,7 @@
 #include "mandelbrot_form.h"
 #include "picture_area.h"
 #include "qt_render_platform.h"
+#include "messages.h"
 #include "render.h"
 #include "views.h"
 #include "window_pass.h"
@@ -208,6 +209,27 @@ BENCHMARK(PassWithoutControl)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTim
 BENCHMARK(PassWithControl)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2)->Repetitions(3);
 BENCHMARK(PassRepaintingAllTheTime)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2)->Repetitions(3);
 BENCHMARK(StopToEnd)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+// One poll of the window's control on its own, on an idle machine the figure that decides
+// the overhead: the engine polls about 20 times a second, and the share changes at most 10
+// times a second.
+void OnePoll(benchmark::State& state) {
+    ShownWindow shown;
+    WindowPass pass(shown.platform, int64_t{kWidth} * kHeight);
+    for (auto _ : state) pass.poll(0);
+}
+
+void OnePollWithNewShare(benchmark::State& state) {
+    ShownWindow shown;
+    int share = 0;
+    for (auto _ : state) {
+        shown.platform.setStatusText(messages::busyShare(share++ % 100));
+        QCoreApplication::processEvents();
+    }
+}
+
+BENCHMARK(OnePoll)->Unit(benchmark::kMicrosecond)->UseRealTime()->Repetitions(3);
+BENCHMARK(OnePollWithNewShare)->Unit(benchmark::kMicrosecond)->UseRealTime()->Repetitions(3);
 
 }  // namespace
 
