@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "messages.h"
-
 #include "platform.h"
 #include "view.h"
 
