@@ -20,6 +20,12 @@ inline constexpr const char* kOutOfMemory = "Für ein so großes Bild reicht der
 // The status line while a pass runs; the result text is built in status_text.h.
 inline constexpr const char* kBusy = "Rechne....";
 
+// The same once a pass has run a while, with the share of its pixels done: "Rechne.... 37 %".
+inline std::string busyShare(int percent) { return std::string(kBusy) + " " + std::to_string(percent) + " %"; }
+
+// The status line after the user stopped a pass.
+inline constexpr const char* kStopped = "Abgebrochen";
+
 // Saving and copying the picture.
 inline constexpr const char* kEmptyPicture = "Ein leeres Bild kann nicht gespeichert werden";
 inline constexpr const char* kTooLargeForBmp = "Das Bild ist für eine BMP-Datei zu groß";

@@ -10,6 +10,8 @@
 
 namespace varirid {
 
+class PassControl;
+
 // The picture's memory while the render pass holds its lock.
 struct PixelSurface {
     Pixel* pixels = nullptr;
@@ -49,6 +51,9 @@ public:
     virtual double now() = 0;
     // The user's decimal separator, UTF-8.
     virtual std::string decimalSeparator() = 0;
+    // Follows the pass's counting and may stop it (count_engine.h); asked once per pass,
+    // as the counting starts. None by default: the pass runs to its end.
+    virtual PassControl* passControl() { return nullptr; }
 };
 
 }  // namespace varirid

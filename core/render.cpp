@@ -166,6 +166,8 @@ void pass(ViewRecord& view, const PassSwitches& switches, RenderPlatform& platfo
     const bool ownPixels = drawing && surface.pixels == nullptr;
     if (ownPixels) buffers.pixels.resize(pixelBufferLength(width, bandRows));
     const SystemColours& system = platform.systemColours();
+    // The window's hold on a long pass: progress, painting and a stop request.
+    PassControl* const control = platform.passControl();
 
     int64_t done = 0;
     for (int32_t firstRow = 0; firstRow < height && done < limit; firstRow += bandRows) {
@@ -173,7 +175,7 @@ void pass(ViewRecord& view, const PassSwitches& switches, RenderPlatform& platfo
         const int64_t start = static_cast<int64_t>(firstRow) * width;
         const int64_t bandLimit = std::min<int64_t>(limit - start, static_cast<int64_t>(rows) * width);
         const CountJob job{{view.Tiefe, view.Param1, view.Param2}, julia, scratch.xs.data(),
-                           scratch.ys.data() + firstRow, width, rows, bandLimit};
+                           scratch.ys.data() + firstRow, width, rows, bandLimit, control};
         const int64_t computed = countPixels(job, buffers.counts.data());
         done = start + computed;
 
@@ -193,6 +195,10 @@ void pass(ViewRecord& view, const PassSwitches& switches, RenderPlatform& platfo
         }
         sink.takeBand({firstRow, rows, width, computed, factor, buffers.counts.data(), pixels, stride});
         if (computed != bandLimit) break;
+    }
+    if (control != nullptr && control->stopped()) {
+        platform.setStatusText(messages::kStopped);
+        throw PassStopped();
     }
     if (done != limit || stepOverflows) checked::raise(messages::kFloatOverflow);
 

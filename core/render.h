@@ -2,8 +2,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <vector>
 
+#include "messages.h"
 #include "platform.h"
 #include "view.h"
 
@@ -23,8 +25,18 @@ struct PassSwitches {
 // Errors are varirid::Error. One raised inside the loop ends the pass at that pixel with
 // every earlier pixel written. Whatever ends the pass, the surface is unlocked and the busy
 // cursor taken back; the status line keeps "Rechne...." after an error.
+//
+// A stop request through the platform's pass control ends the pass as an error would,
+// pixels and Dauer alike, but with "Abgebrochen" in the status line, by PassStopped.
 void Zeichnen(ViewRecord& view, const PassSwitches& switches, RenderPlatform& platform, double Links,
               double Rechts, double Oben, double Unten);
+
+// The user stopped the pass. Not an error: there is nothing to report, the status line
+// already says so. The calling command ends here all the same.
+class PassStopped : public std::exception {
+public:
+    const char* what() const noexcept override { return messages::kStopped; }
+};
 
 // The plane coordinates of a row or column as the pass steps through them: sums[k] is start
 // with step added k times, each addition rounded by itself, for k = 0 .. count (the pass

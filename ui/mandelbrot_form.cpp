@@ -2,12 +2,14 @@
 
 #include <QAction>
 #include <QClipboard>
+#include <QCloseEvent>
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QEvent>
 #include <QFile>
 #include <QFont>
 #include <QLabel>
+#include <QLayout>
 #include <QMenuBar>
 #include <QResizeEvent>
 #include <QVBoxLayout>
@@ -20,12 +22,37 @@
 #include "qt_render_platform.h"
 #include "render.h"
 #include "status_text.h"
+#include "window_pass.h"
 
 namespace varirid {
 
 namespace {
 
 constexpr int kStatusHeight = 14;
+
+// Keeps a window at its size: the window manager is told that it cannot be resized.
+class SizeHold {
+public:
+    explicit SizeHold(QWidget& window) : window_(window), maximum_(window.maximumSize()) {
+        window_.setMinimumSize(window_.size());
+        window_.setMaximumSize(window_.size());
+    }
+    ~SizeHold() {
+        window_.setMaximumSize(maximum_);
+        // The minimum is the layout's again, not a fixed one.
+        window_.setMinimumSize(0, 0);
+        if (QLayout* layout = window_.layout()) {
+            layout->invalidate();
+            layout->activate();
+        }
+    }
+    SizeHold(const SizeHold&) = delete;
+    SizeHold& operator=(const SizeHold&) = delete;
+
+private:
+    QWidget& window_;
+    QSize maximum_;
+};
 
 }  // namespace
 
@@ -55,6 +82,10 @@ TMandelbrot::TMandelbrot(Dialogs* dialogs, QWidget* parent) : QMainWindow(parent
     Panel1->setLineWidth(1);
     Panel1->setAlignment(Qt::AlignCenter);
     Panel1->setFixedHeight(kStatusHeight);
+    // The window's size is the user's alone: a text wider than the line is cut, and never
+    // widens the window (which would fit the bounds anew and run a pass nobody asked for).
+    Panel1->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    Panel1->setMinimumWidth(0);
     QFont font(QStringLiteral("Tahoma"));
     font.setStyleHint(QFont::SansSerif);
     font.setPixelSize(10);
@@ -126,20 +157,54 @@ const QImage& TMandelbrot::picture() const { return Image1->picture(); }
 
 QString TMandelbrot::statusText() const { return Panel1->text(); }
 
+// While a box is open the window keeps its size.
+template <class Show>
+auto TMandelbrot::withBox(Show show) {
+    const SizeHold hold(*this);
+    return show();
+}
+
 void TMandelbrot::runHandler(const std::function<void()>& handler) {
+    // Another handler can only get in while this one's box is open or its pass lets the
+    // window paint; input is swallowed meanwhile, so whatever still comes is dropped.
+    if (handlersRunning_ > 0) return;
+    ++handlersRunning_;
     try {
         handler();
+    } catch (const PassStopped&) {
+        // The user's own doing, and the status line says so: no box.
     } catch (const std::bad_alloc&) {
-        dialogs_->error(QString::fromUtf8(messages::kOutOfMemory));
+        withBox([&] { dialogs_->error(QString::fromUtf8(messages::kOutOfMemory)); });
     } catch (const std::exception& error) {
-        dialogs_->error(QString::fromUtf8(error.what()));
+        withBox([&] { dialogs_->error(QString::fromUtf8(error.what())); });
     }
+    --handlersRunning_;
+    if (closePending_) {
+        closePending_ = false;
+        close();
+        return;
+    }
+    if (resizePending_) {
+        resizePending_ = false;
+        runHandler([this] { FormResize(); });
+    }
+}
+
+// A window with an open box cannot be resized, and one in a pass can only repaint: a size
+// change that comes all the same waits until the handler is done, and any number of them
+// then make one pass at the size the window has by then.
+void TMandelbrot::sizeNotification() {
+    if (handlersRunning_ > 0) {
+        resizePending_ = true;
+        return;
+    }
+    runHandler([this] { FormResize(); });
 }
 
 void TMandelbrot::resizeEvent(QResizeEvent* event) {
     QMainWindow::resizeEvent(event);
     ++resizeSerial_;
-    runHandler([this] { FormResize(); });
+    sizeNotification();
 }
 
 void TMandelbrot::changeEvent(QEvent* event) {
@@ -152,10 +217,21 @@ void TMandelbrot::changeEvent(QEvent* event) {
         if ((change->oldState() ^ windowState()) & Qt::WindowMinimized) {
             const int serial = resizeSerial_;
             QMetaObject::invokeMethod(this, [this, serial] {
-                if (resizeSerial_ == serial) runHandler([this] { FormResize(); });
+                if (resizeSerial_ == serial) sizeNotification();
             }, Qt::QueuedConnection);
         }
     }
+}
+
+void TMandelbrot::closeEvent(QCloseEvent* event) {
+    // Closing stops a pass; the window closes once the pass has let go of the picture.
+    if (pass_) {
+        pass_->requestStop();
+        closePending_ = true;
+        event->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(event);
 }
 
 void TMandelbrot::sizePicture() { Image1->setPictureSize(Image1->devicePixelSize()); }
@@ -164,6 +240,17 @@ void TMandelbrot::draw() {
     ++passCount_;
     // The check marks are read as the pass starts, as the pass would read them itself.
     const PassSwitches switches{AutomatischeFarbauswahl1->isChecked(), JuliaMenge->isChecked()};
+    const QImage& image = Image1->picture();
+    WindowPass pass(*platform_, static_cast<int64_t>(image.width()) * image.height());
+    struct Running {
+        TMandelbrot& form;
+        ~Running() {
+            form.pass_ = nullptr;
+            form.platform_->setPassControl(nullptr);
+        }
+    } running{*this};
+    pass_ = &pass;
+    platform_->setPassControl(&pass);
     Zeichnen(view_, switches, *platform_, view_.Links, view_.Rechts, view_.Oben, view_.Unten);
 }
 
@@ -185,7 +272,7 @@ void TMandelbrot::FormResize() {
 void TMandelbrot::Image1MouseDown(Qt::MouseButton button, int X, int Y) {
     const QImage& image = Image1->picture();
     const PlanePoint p = clickPoint(view_, X, Y, image.width(), image.height());
-    Panel1->setText(QString::fromStdString(clickText(p.x, p.y, X, Y, decimalSeparator())));
+    platform_->setStatusText(clickText(p.x, p.y, X, Y, decimalSeparator()));
 
     MouseButton which;
     switch (button) {
@@ -233,8 +320,9 @@ void TMandelbrot::AutomatischeFarbauswahl1Click() {
 }
 
 void TMandelbrot::wholeNumberBox(const char* title, const char* prompt, int32_t& field) {
-    const auto text = dialogs_->inputQuery(QString::fromUtf8(title), QString::fromUtf8(prompt),
-                                           QString::number(field));
+    const auto text = withBox([&] {
+        return dialogs_->inputQuery(QString::fromUtf8(title), QString::fromUtf8(prompt), QString::number(field));
+    });
     if (!text) return;
     field = parseWholeNumber(text->toStdString()).value_or(field);
     draw();
@@ -242,8 +330,10 @@ void TMandelbrot::wholeNumberBox(const char* title, const char* prompt, int32_t&
 
 void TMandelbrot::decimalBox(const char* title, const char* prompt, double& field) {
     const std::string separator = decimalSeparator();
-    const auto text = dialogs_->inputQuery(QString::fromUtf8(title), QString::fromUtf8(prompt),
-                                           QString::fromStdString(generalText(field, separator)));
+    const auto text = withBox([&] {
+        return dialogs_->inputQuery(QString::fromUtf8(title), QString::fromUtf8(prompt),
+                                    QString::fromStdString(generalText(field, separator)));
+    });
     if (!text) return;
     field = parseDecimal(text->toStdString(), separator).value_or(field);
     draw();
@@ -273,12 +363,12 @@ void TMandelbrot::NurRechnen1Click() {
         view_.Onlycalc = false;
         throw;
     }
-    dialogs_->message(QString::fromStdString(timingText(view_.Dauer, decimalSeparator())));
+    withBox([&] { dialogs_->message(QString::fromStdString(timingText(view_.Dauer, decimalSeparator()))); });
     view_.Onlycalc = false;
 }
 
 void TMandelbrot::Speichern1Click() {
-    const auto fileName = dialogs_->saveFileName();
+    const auto fileName = withBox([&] { return dialogs_->saveFileName(); });
     if (!fileName) return;
     const std::string path = QFile::encodeName(*fileName).toStdString();
     // Any other extension writes nothing, and says so: a silent return looked like a saved picture.

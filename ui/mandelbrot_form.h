@@ -15,6 +15,7 @@ namespace varirid {
 
 class PictureArea;
 class QtRenderPlatform;
+class WindowPass;
 
 // The main window: the picture, the status line and the menu, and every command.
 class TMandelbrot : public QMainWindow {
@@ -48,14 +49,19 @@ public:
     void Kopieren1Click();
 
     // Runs a handler; an error it raises is shown in the error box and goes no further.
+    // Handlers never overlap: one asked for while another runs is dropped.
     void runHandler(const std::function<void()>& handler);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void FormCreate();
+    void sizeNotification();
+    template <class Show>
+    auto withBox(Show show);
     void buildMenu();
     void sizePicture();
     void draw();
@@ -70,6 +76,10 @@ private:
     QAction* AutomatischeFarbauswahl1 = nullptr;
     int passCount_ = 0;
     int resizeSerial_ = 0;
+    int handlersRunning_ = 0;
+    bool resizePending_ = false;  // a size notification came while a handler ran
+    WindowPass* pass_ = nullptr;  // the pass under way
+    bool closePending_ = false;   // the user closed the window during a pass
     bool juliaMark_ = false;
     bool autoColourMark_ = false;
     std::unique_ptr<QtDialogs> ownDialogs_;

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLocale>
+#include <QLoggingCategory>
 #include <QPalette>
 
 #include "buffer_platform.h"
@@ -12,6 +13,10 @@
 namespace varirid {
 
 namespace {
+
+// Every status text as it is shown, for a test that watches the program from outside;
+// silent unless QT_LOGGING_RULES holds "varirid.status.info=true".
+Q_LOGGING_CATEGORY(statusLog, "varirid.status", QtWarningMsg)
 
 Pixel fromQt(const QColor& colour) { return 0xFF000000u | (colour.rgb() & 0x00FFFFFFu); }
 
@@ -55,7 +60,11 @@ void QtRenderPlatform::setBusyCursor(bool busy) {
     }
 }
 
-void QtRenderPlatform::setStatusText(const std::string& utf8) { status_->setText(QString::fromStdString(utf8)); }
+void QtRenderPlatform::setStatusText(const std::string& utf8) {
+    const QString text = QString::fromStdString(utf8);
+    status_->setText(text);
+    qCInfo(statusLog).noquote() << text;
+}
 
 void QtRenderPlatform::repaintPending() {
     if (window_->isVisible()) window_->repaint();

@@ -28,12 +28,17 @@ public:
     const SystemColours& systemColours() override;
     double now() override;
     std::string decimalSeparator() override;
+    PassControl* passControl() override { return control_; }
+
+    // The control that the next passes get, until set otherwise; none at first.
+    void setPassControl(PassControl* control) { control_ = control; }
 
 private:
     QWidget* window_;
     PictureArea* picture_;
     QLabel* status_;
     bool busy_ = false;
+    PassControl* control_ = nullptr;
     SystemColours system_{};
 };
 

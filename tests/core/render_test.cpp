@@ -270,6 +270,74 @@ TEST(RenderPass, OverflowMidRowKeepsTheEarlierPixelsOfTheRow) {
     for (int p = 6; p < 8; ++p) EXPECT_EQ(pixels[p], 0xFFFFFFFFu) << "pixel " << p;
 }
 
+// Hands the pass a control; it asks for a stop at its first poll when `stopAtPoll` is set.
+class ControlledPlatform : public BufferPlatform {
+public:
+    using BufferPlatform::BufferPlatform;
+
+    struct Control : PassControl {
+        bool stopAtPoll = false;
+        int polls = 0;
+        void poll(int64_t) noexcept override {
+            ++polls;
+            if (stopAtPoll) requestStop();
+        }
+    } control;
+
+    PassControl* passControl() override { return &control; }
+};
+
+TEST(RenderPass, AStopEndsThePassAsAnErrorWouldWithItsOwnStatus) {
+    // Cross-term factor 0 at the largest depth: many pixels never end (the window's tests
+    // say why), so the pass is still counting at its first poll.
+    ControlledPlatform platform(64, 48);
+    platform.clock = steppingClock();
+    platform.control.stopAtPoll = true;
+    ViewRecord view = startupView(64, 48);
+    view.Param1 = 0.0;
+    view.Tiefe = INT32_MAX;
+    PassNumbers numbers;
+    EXPECT_THROW(Zeichnen(view, {}, platform, view.Links, view.Rechts, view.Oben, view.Unten, numbers),
+                 PassStopped);
+    EXPECT_GE(platform.control.polls, 1);
+    ASSERT_LT(numbers.done, 64 * 48);
+    const auto& pixels = platform.pixels();
+    for (int64_t p = 0; p < 64 * 48; ++p) {
+        const Pixel expected = p < numbers.done ? shownPixel(colourValue(numbers.counts[p], numbers.factor),
+                                                             defaultSystemColours())
+                                                : 0xFFFFFFFFu;
+        ASSERT_EQ(pixels[p], expected) << "pixel " << p << " of " << numbers.done << " counted";
+    }
+    EXPECT_EQ(view.Dauer, kStartDay);
+    EXPECT_EQ(platform.statusText(), messages::kStopped);
+    EXPECT_FALSE(platform.busy());
+    EXPECT_FALSE(platform.locked());
+
+    // A stop asked for before the pass starts leaves every pixel as it was.
+    ControlledPlatform early(8, 8);
+    early.control.requestStop();
+    EXPECT_THROW(draw(view, early), PassStopped);
+    EXPECT_EQ(early.pixels(), std::vector<Pixel>(64, 0xFFFFFFFFu));
+    EXPECT_EQ(early.statusText(), messages::kStopped);
+}
+
+TEST(RenderPass, AControlThatNeverStopsChangesNothing) {
+    for (const bool julia : {false, true}) {
+        ControlledPlatform controlled(362, 240);
+        BufferPlatform plain(362, 240);
+        controlled.clock = steppingClock();
+        plain.clock = steppingClock();
+        ViewRecord a = startupView();
+        a.Tiefe = 5000;  // long enough for a poll or two
+        ViewRecord b = a;
+        draw(a, controlled, {false, julia});
+        draw(b, plain, {false, julia});
+        EXPECT_EQ(controlled.pixels(), plain.pixels());
+        EXPECT_EQ(controlled.statusText(), plain.statusText());
+        EXPECT_EQ(a.Dauer, b.Dauer);
+    }
+}
+
 TEST(RenderPass, TheStepsAfterTheLastColumnAndRowCanOverflow) {
     // Three steps of a third of the largest double overflow on the third: the pass takes
     // it after the last pixel, draws every pixel and then reports the overflow.

@@ -8,7 +8,8 @@ timeout_s=${VARIRID_E2E_TIMEOUT:-90}
 rm -rf "$work" && mkdir -p "$work"
 : "${DISPLAY:?needs an X display}"
 
-$emulator "$varirid" >"$work/varirid.log" 2>&1 &
+# The status texts go to the log through the logging category varirid.status.
+QT_LOGGING_RULES="varirid.status.info=true" $emulator "$varirid" >"$work/varirid.log" 2>&1 &
 pid=$!
 trap 'kill $pid 2>/dev/null || true' EXIT
 
@@ -53,6 +54,86 @@ expected zoomed --bounds 1.655,-0.15500000000000003,-0.6,0.6
 xdotool mousemove --window "$wid" 181 $((picture_top + 120)) click 1
 wait_for zoomed
 echo "left click at (181, 120) zoomed in as varirid-render draws it"
+
+# --- A long pass shows its share done and stops at Escape; the next pass draws as ever ---
+# With the cross-term factor 0 each row iterates the real map u <- u*u - k, k = x + y*y,
+# which is chaotic for many pixels of this view (k near 2): they never escape, and an exact
+# repeat of their orbit, the only thing that could end them early, takes on the order of 1e9
+# steps. So at depth 2147483647 the pass runs for hours whatever the engine detects.
+status_lines() { grep -c '^varirid.status: ' "$work/varirid.log" || true; }
+now() { date +%s.%N; }
+elapsed() { awk -v a="$1" -v b="$(now)" 'BEGIN { printf "%.2f", b - a }'; }
+
+# Waits up to $2 seconds for a status text matching $1 written after line $3 of the log.
+wait_status() {  # pattern, seconds, lines before
+  local start; start=$(now)
+  while :; do
+    if tail -n +"$(($3 + 1))" "$work/varirid.log" | grep -Eq "^varirid.status: $1\$"; then return 0; fi
+    if awk -v t="$(elapsed "$start")" -v s="$2" 'BEGIN { exit !(t > s) }'; then return 1; fi
+    sleep 0.05
+  done
+}
+
+# Opens an input box through the "&Parameter" menu (keys after alt+p) and answers it. The
+# keys go through the X server's test extension to the window with the focus, so that an
+# open menu gets them as it would from the keyboard. The emulated program opens its menu
+# slowly, so a key can come before the menu: then the menu is closed and opened again.
+answer_box() {  # menu keys, box title, text
+  local box="" attempt wait
+  for attempt in 1 2 3 4 5; do
+    xdotool windowfocus "$wid" 2>/dev/null || true
+    sleep 0.3
+    xdotool key alt+p
+    sleep $((attempt))
+    xdotool key $1
+    for wait in $(seq 25); do
+      box=$(xdotool search --onlyvisible --name "^$2\$" 2>/dev/null | head -n1 || true)
+      [ -n "$box" ] && break 2
+      sleep 0.2
+    done
+    xdotool key Escape Escape
+  done
+  [ -n "$box" ] || { echo "no box \"$2\""; exit 1; }
+  xdotool windowfocus "$box" 2>/dev/null || true
+  sleep 0.3
+  xdotool type "$3"
+  xdotool key Return
+}
+
+long_pass_checks() {  # the picture now shown, to be drawn again at the end
+  local shown=$1 before
+  before=$(status_lines)
+  answer_box m "Parameter1 eingeben" 0
+  wait_status ".*Zeit für Zeichnen.*" "$timeout_s" "$before" || { echo "factor 0 not drawn"; exit 1; }
+
+  before=$(status_lines)
+  answer_box Return "Tiefe eingeben" 2147483647
+  local start; start=$(now)
+  wait_status "Rechne\.\.\.\. [0-9]{1,2} %" 2 "$before" || { echo "no share shown within 2 s"; tail -5 "$work/varirid.log"; exit 1; }
+  echo "the long pass showed its share after $(elapsed "$start") s: $(grep '^varirid.status: Rechne.... [0-9]' "$work/varirid.log" | tail -n1)"
+  # Input that would start a command does nothing during the pass.
+  xdotool mousemove --window "$wid" 30 $((picture_top + 30)) click 1
+  xdotool windowfocus "$wid" 2>/dev/null || true
+  xdotool key alt+b
+  sleep 0.3
+  before=$(status_lines)
+  xdotool windowfocus "$wid" 2>/dev/null || true
+  xdotool key Escape
+  start=$(now)
+  wait_status "Abgebrochen" 1 "$before" || { echo "Escape did not stop the pass within 1 s"; tail -5 "$work/varirid.log"; exit 1; }
+  echo "Escape stopped the pass after $(elapsed "$start") s"
+  if tail -n +"$((before + 1))" "$work/varirid.log" | grep -q '^varirid.status: x: '; then
+    echo "a click during the pass reached the picture"; exit 1
+  fi
+
+  before=$(status_lines)
+  answer_box Return "Tiefe eingeben" 259
+  wait_status ".*Zeit für Zeichnen.*" "$timeout_s" "$before" || { echo "depth 259 not drawn"; exit 1; }
+  answer_box m "Parameter1 eingeben" 2
+  wait_for "$shown"
+  echo "depth 259 and factor 2 draw the picture as before"
+}
+long_pass_checks zoomed
 
 # "&Kopieren" from the keyboard, then another program reads the picture off the clipboard.
 xdotool key --window "$wid" alt+b

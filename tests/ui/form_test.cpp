@@ -1,14 +1,18 @@
 #include <deque>
+#include <functional>
 #include <optional>
 
 #include <QAction>
 #include <QDir>
 #include <QImageReader>
+#include <QLabel>
 #include <QTemporaryDir>
 #include <QClipboard>
 #include <QMenu>
 #include <QMenuBar>
 #include <QRegularExpression>
+#include <QTimer>
+#include <QWindow>
 #include <QtTest>
 
 #include "buffer_platform.h"
@@ -30,21 +34,30 @@ public:
         QString title, prompt, initial;
     };
     std::deque<QString> answers;  // a null string cancels the box
+    std::function<void()> whileOpen;  // runs while any box is open
     std::vector<Query> queries;
     QStringList messages;
     QStringList errors;
 
     std::optional<QString> inputQuery(const QString& title, const QString& prompt, const QString& initial) override {
         queries.push_back({title, prompt, initial});
+        if (whileOpen) whileOpen();
         if (answers.empty()) return std::nullopt;
         const QString answer = answers.front();
         answers.pop_front();
         if (answer.isNull()) return std::nullopt;
         return answer;
     }
-    void message(const QString& text) override { messages << text; }
-    void error(const QString& text) override { errors << errorBoxText(text); }
+    void message(const QString& text) override {
+        messages << text;
+        if (whileOpen) whileOpen();
+    }
+    void error(const QString& text) override {
+        errors << errorBoxText(text);
+        if (whileOpen) whileOpen();
+    }
     std::optional<QString> saveFileName() override {
+        if (whileOpen) whileOpen();
         if (saveNames.empty()) return std::nullopt;
         const QString name = saveNames.front();
         saveNames.pop_front();
@@ -83,6 +96,48 @@ QString separator() { return QString::fromStdString(systemDecimalSeparator()); }
 
 QString dec(const char* pointText) { return QString::fromUtf8(pointText).replace(QLatin1Char('.'), separator()); }
 
+
+// Counts the paint events that a widget gets while the window's status line shows a pass
+// under way.
+class PaintWatch : public QObject {
+public:
+    PaintWatch(QWidget* watched, std::function<QString()> status) : status_(std::move(status)) {
+        watched->installEventFilter(this);
+    }
+    int duringPass = 0;
+    int withShare = 0;  // while the status line showed the share done
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            const QString status = status_();
+            if (status.startsWith("Rechne....")) ++duringPass;
+            if (status.endsWith(" %")) ++withShare;
+        }
+        return false;
+    }
+
+private:
+    std::function<QString()> status_;
+};
+
+// Some pixel p such that every pixel before it is black and every pixel from it on is as
+// in `before`: what a pass with the colour factor 0 leaves when it stops. -1 when there is
+// none; otherwise the first pixel, in row order, from which on the picture is `before`.
+int64_t blackUpTo(const QImage& picture, const QImage& before) {
+    const int64_t w = picture.width();
+    const int64_t n = w * picture.height();
+    int64_t end = n;
+    while (end > 0 && (picture.pixel(int((end - 1) % w), int((end - 1) / w)) & 0xFFFFFF) ==
+                          (before.pixel(int((end - 1) % w), int((end - 1) / w)) & 0xFFFFFF)) {
+        --end;
+    }
+    for (int64_t p = 0; p < end; ++p) {
+        if ((picture.pixel(int(p % w), int(p / w)) & 0xFFFFFF) != 0) return -1;
+    }
+    return end;
+}
+
 }  // namespace
 
 class FormTest : public QObject {
@@ -94,6 +149,73 @@ class FormTest : public QObject {
     void showForm() {
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    }
+
+    // What a test saw from inside a long pass.
+    struct InsidePass {
+        QStringList statuses;
+        int picturePaints = 0;
+        int panelPaintsWithShare = 0;
+        bool popupAfter = false;
+    };
+
+    enum class Ending { Escape, Close };
+
+    // Starts a pass with `start` and, once the status line shows its share done, tries to
+    // start commands (a click on the picture, a menu's access key), asks the picture to
+    // repaint and then ends the pass through the window system: Escape or closing the window.
+    InsidePass interrupt(const std::function<void()>& start, Ending ending = Ending::Escape) {
+        InsidePass seen;
+        PaintWatch picture(form->pictureArea(), [this] { return form->statusText(); });
+        PaintWatch panel(form->findChild<QLabel*>("Panel1"), [this] { return form->statusText(); });
+        QWindow* window = form->windowHandle();
+        const QPoint inPicture = form->pictureArea()->mapTo(form.get(), QPoint(20, 20));
+        enum { Waiting, Tried, Ended } step = Waiting;
+        QTimer timer;
+        timer.setInterval(20);
+        QObject::connect(&timer, &QTimer::timeout, [&] {
+            const QString status = form->statusText();
+            if (seen.statuses.isEmpty() || seen.statuses.back() != status) seen.statuses << status;
+            if (step == Waiting && status.endsWith(" %")) {
+                QTest::mouseClick(window, Qt::LeftButton, {}, inPicture);
+                QTest::keyClick(window, Qt::Key_B, Qt::AltModifier);
+                form->pictureArea()->update();
+                step = Tried;
+            } else if (step == Tried && picture.duringPass > 0) {
+                step = Ended;
+                if (ending == Ending::Escape) {
+                    QTest::keyClick(window, Qt::Key_Escape);
+                } else {
+                    window->close();
+                }
+            }
+        });
+        timer.start();
+        start();
+        timer.stop();
+        seen.picturePaints = picture.duringPass;
+        seen.panelPaintsWithShare = panel.withShare;
+        seen.popupAfter = QApplication::activePopupWidget() != nullptr;
+        return seen;
+    }
+
+    // A view whose pass runs for hours: with the cross-term factor 0 every row iterates
+    // the real map u <- u*u - k, k = x + y*y, which is chaotic for many pixels with k near 2.
+    // Their orbits never escape, and an exact repeat, the only thing that could cut them
+    // short, takes on the order of 1e9 steps among so many doubles. Auto colours at depth
+    // 2147483647 give the factor 0: whatever a stopped pass wrote is black.
+    void setUpLongPasses() {
+        showForm();
+        dialogs->answers.push_back("0");
+        form->menuItem("Mandelbortparameter11")->trigger();
+        form->menuItem("AutomatischeFarbauswahl1")->trigger();
+    }
+
+    void setLongDepth() {
+        dialogs->answers.push_back("2147483647");
+        interrupt([&] { form->menuItem("Abbruchtiefe1")->trigger(); });
+        QCOMPARE(form->view().Tiefe, 2147483647);
+        QCOMPARE(form->statusText(), QString("Abgebrochen"));
     }
 
 private slots:
@@ -474,6 +596,198 @@ private slots:
         QTest::qWait(50);
         QCOMPARE(form->passCount(), 3);
         EXPECT_SAME_DOUBLE(form->view().Oben, -1.2);
+    }
+
+    void statusTextNeverSizesTheWindow() {
+        showForm();
+        const QSize before = form->size();
+        auto* panel = form->findChild<QLabel*>("Panel1");
+        QVERIFY(panel);
+        panel->setText(QString(500, QLatin1Char('8')));
+        QTest::qWait(50);
+        QCOMPARE(form->size(), before);
+        QCOMPARE(form->passCount(), 1);
+
+        // Narrower than the text: only the menu bar's own minimum limits the width.
+        const int narrow = form->menuBar()->minimumSizeHint().width();
+        QVERIFY(narrow < 100);
+        form->resize(narrow, before.height());
+        QTRY_COMPARE(form->width(), narrow);
+        QTRY_COMPARE(form->picture().width(), narrow);
+        QCOMPARE(panel->width(), narrow);
+    }
+
+    void boxesHoldTheWindowsSize_data() {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<int>("passesBefore");  // that the command runs before its box
+        QTest::addColumn<int>("passes");        // that the command runs
+        QTest::newRow("input box") << "Abbruchtiefe1" << "259" << 0 << 1;
+        QTest::newRow("timing message") << "NurRechnen1" << QString() << 1 << 1;
+        QTest::newRow("save dialog") << "Speichern1" << QString() << 0 << 0;
+        QTest::newRow("error box") << "ZoomHinein1" << QString() << 1 << 1;
+    }
+
+    // A window manager could resize the window under the "Nur Rechnen" box, which ran a
+    // pass with Onlycalc still true and left the new area blank.
+    void boxesHoldTheWindowsSize() {
+        QFETCH(QString, item);
+        QFETCH(QString, answer);
+        QFETCH(int, passesBefore);
+        QFETCH(int, passes);
+        showForm();
+        if (item == "ZoomHinein1") {  // a pass that fails at once shows the error box
+            form->menuItem("AutomatischeFarbauswahl1")->trigger();
+            dialogs->answers.push_back("0");
+            form->menuItem("Abbruchtiefe1")->trigger();
+            dialogs->errors.clear();
+        }
+        const QSize size = form->size();
+        const int before = form->passCount();
+        QSize sizeInBox;
+        int passesInBox = -1;
+        bool onlycalcAfterForcedResize = false;
+        if (!answer.isNull()) dialogs->answers.push_back(answer);
+        bool opened = false;
+        dialogs->whileOpen = [&] {
+            if (opened) return;  // the first box only
+            opened = true;
+            form->resize(size.width() + 100, size.height() + 50);
+            QCoreApplication::processEvents();
+            sizeInBox = form->size();
+            // A size notification that comes all the same waits for the command's end.
+            QResizeEvent forced(size + QSize(100, 50), size);
+            QCoreApplication::sendEvent(form.get(), &forced);
+            passesInBox = form->passCount();
+            onlycalcAfterForcedResize = form->view().Onlycalc;
+        };
+        form->menuItem(item.toUtf8().constData())->trigger();
+        QCOMPARE(sizeInBox, size);
+        QCOMPARE(passesInBox, before + passesBefore);
+        QCOMPARE(onlycalcAfterForcedResize, item == "NurRechnen1");
+        QCOMPARE(form->passCount(), before + passes + 1);
+        QVERIFY(!form->view().Onlycalc);
+        if (item != "ZoomHinein1") QVERIFY(samePixels(form->picture(), headlessPicture(form->view(), 362, 240)));
+
+        // Without a box the user resizes at will.
+        form->resize(size.width() + 100, size.height());
+        QTRY_COMPARE(form->width(), size.width() + 100);
+        QTRY_COMPARE(form->picture().width(), 462);
+        form->resize(60, size.height());
+        QTRY_COMPARE(form->width(), 60);
+    }
+
+    void escapeStopsThePassAsAnErrorWould_data() {
+        QTest::addColumn<QString>("command");
+        QTest::newRow("depth box") << "Abbruchtiefe1";
+        QTest::newRow("mouse press") << "Image1";
+        QTest::newRow("menu zoom") << "ZoomHinein1";
+        QTest::newRow("Nur Rechnen") << "NurRechnen1";
+    }
+
+    void escapeStopsThePassAsAnErrorWould() {
+        QFETCH(QString, command);
+        setUpLongPasses();
+        if (command != "Abbruchtiefe1") setLongDepth();
+        const QImage before = form->picture().copy();
+        const int passes = form->passCount();
+        InsidePass seen;
+        if (command == "Abbruchtiefe1") {
+            dialogs->answers.push_back("2147483647");
+            seen = interrupt([&] { form->menuItem("Abbruchtiefe1")->trigger(); });
+        } else if (command == "Image1") {
+            seen = interrupt([&] { QTest::mouseClick(form->pictureArea(), Qt::LeftButton, {}, QPoint(181, 120)); });
+        } else {
+            seen = interrupt([&] { form->menuItem(command.toUtf8().constData())->trigger(); });
+        }
+
+        // The pass went on painting, showed its share and took no other command.
+        QCOMPARE(seen.statuses.front(), QString("Rechne...."));
+        const QRegularExpression share("^Rechne\\.\\.\\.\\. (\\d|[1-9]\\d) %$");
+        QVERIFY2(share.match(seen.statuses[1]).hasMatch(), qPrintable(seen.statuses.join('|')));
+        QVERIFY(seen.picturePaints > 0);
+        QVERIFY(seen.panelPaintsWithShare > 0);
+        QVERIFY(!seen.popupAfter);
+        QCOMPARE(form->passCount(), passes + 1);
+
+        // What an error would leave, but no box and its own status text.
+        QCOMPARE(form->statusText(), QString("Abgebrochen"));
+        QCOMPARE(QApplication::overrideCursor(), nullptr);
+        QVERIFY(dialogs->errors.isEmpty());
+        QVERIFY(dialogs->messages.isEmpty());
+        QVERIFY(!form->view().Onlycalc);
+        QCOMPARE(form->view().Tiefe, 2147483647);
+        const ViewRecord& v = form->view();
+        if (command == "NurRechnen1") {
+            QCOMPARE(form->picture(), before);
+            EXPECT_SAME_DOUBLE(v.Links, 2.56);
+            EXPECT_SAME_DOUBLE(v.Unten, 1.2);
+        } else {
+            const int64_t written = blackUpTo(form->picture(), before);
+            QVERIFY2(written >= 0, "the picture is not the pixels before a stop and the old ones after it");
+            QVERIFY(written < int64_t(362) * 240);
+            if (command == "Abbruchtiefe1") {
+                QVERIFY(written > 0);  // the quick pixels at the start of row 0, at least
+                EXPECT_SAME_DOUBLE(v.Links, 2.56);
+            } else if (command == "Image1") {
+                EXPECT_SAME_DOUBLE(v.Links, 1.655);
+                EXPECT_SAME_DOUBLE(v.Unten, 0.6);
+            } else {
+                EXPECT_SAME_DOUBLE(v.Links, 1.28);
+                EXPECT_SAME_DOUBLE(v.Unten, 0.6);
+            }
+        }
+
+        // The next pass draws as ever.
+        dialogs->answers.push_back("259");
+        form->menuItem("Abbruchtiefe1")->trigger();
+        dialogs->answers.push_back("2");
+        form->menuItem("Mandelbortparameter11")->trigger();
+        form->menuItem("AutomatischeFarbauswahl1")->trigger();
+        form->menuItem("Grundmenge1")->trigger();
+        QVERIFY(samePixels(form->picture(), headlessPicture(form->view(), 362, 240)));
+        QVERIFY(form->statusText().contains("Zeit für Zeichnen"));
+    }
+
+    // A size change during a pass must not start a pass inside it: it waits, and one pass
+    // at the new size follows once the first has stopped.
+    void aSizeChangeDuringAPassWaitsForItsEnd() {
+        setUpLongPasses();
+        setLongDepth();
+        const int passes = form->passCount();
+        const QSize size = form->size();
+        QSize pictureDuringPass;
+        QTimer timer;
+        timer.setInterval(20);
+        QObject::connect(&timer, &QTimer::timeout, [&] {
+            if (!form->statusText().endsWith(" %")) return;
+            if (!pictureDuringPass.isValid()) {
+                form->resize(size.width() + 100, size.height());
+                QCoreApplication::processEvents();
+                pictureDuringPass = form->picture().size();
+            } else {
+                QTest::keyClick(form->windowHandle(), Qt::Key_Escape);
+            }
+        });
+        timer.start();
+        form->menuItem("ZoomHinein1")->trigger();
+        timer.stop();
+        QCOMPARE(form->width(), size.width() + 100);
+        QCOMPARE(pictureDuringPass, QSize(362, 240));
+        QCOMPARE(form->passCount(), passes + 2);
+        QCOMPARE(form->picture().size(), QSize(462, 240));
+        QCOMPARE(form->statusText(), QString("Abgebrochen"));
+        QVERIFY(dialogs->errors.isEmpty());
+    }
+
+    void closingDuringAPassClosesTheWindow() {
+        setUpLongPasses();
+        dialogs->answers.push_back("2147483647");
+        interrupt([&] { form->menuItem("Abbruchtiefe1")->trigger(); }, Ending::Close);
+        QVERIFY(!form->isVisible());
+        QCOMPARE(form->statusText(), QString("Abgebrochen"));
+        QVERIFY(dialogs->errors.isEmpty());
+        QCOMPARE(QApplication::overrideCursor(), nullptr);
     }
 
     void errorBoxAddsAPeriod() {
