@@ -126,7 +126,7 @@ endif()
 
 # A file that cannot be created.
 render(1 --counts "${WORK}/no/such/folder/c.bin")
-expect_match("unwritable" "^Datei \".*/no/such/folder/c.bin\" kann nicht erstellt werden\\. " "${err}")
+expect_match("unwritable" "^Datei \".*[/\\]no[/\\]such[/\\]folder[/\\]c.bin\" kann nicht erstellt werden\\. " "${err}")
 render(1 -o "${WORK}/no/such/folder/bild.png")
 set(full_path "${WORK}/no/such/folder/bild.png")
 if(WINDOWS)
