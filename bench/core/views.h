@@ -27,19 +27,22 @@ inline BenchView fittedBase(int32_t width, int32_t height, int32_t tiefe) {
 // A window on the set's boundary in the seahorse valley (mirrored, as the step subtracts
 // the point) where most pixels run deep before they escape or reach the depth: at depth
 // 5000 nearly all take 1000 to 2500 steps, about 1200 on average.
-inline BenchView deepBoundary(int32_t width, int32_t height, int32_t tiefe) {
+inline BenchView seahorseView(const char* name, double cy, double halfHeight, int32_t width, int32_t height,
+                              int32_t tiefe) {
     ViewRecord view;
     setCreationValues(view);
     view.Tiefe = tiefe;
     const double cx = 0.743643887037151;
-    const double cy = -0.131825904205330;
-    const double halfHeight = 1e-8;
     view.Unten = cy + halfHeight;
     view.Oben = cy - halfHeight;
     view.Links = cx;
     view.Rechts = cx;
     BreiteAnpassen(view, width, height);
-    return {"deep", width, height, view};
+    return {name, width, height, view};
+}
+
+inline BenchView deepBoundary(int32_t width, int32_t height, int32_t tiefe) {
+    return seahorseView("deep", -0.131825904205330, 1e-8, width, height, tiefe);
 }
 
 // The plane coordinates of a view's columns and rows, as the render pass steps them.
@@ -60,18 +63,7 @@ struct BenchCoordinates {
 // mirrored the other way: about a fifth of the pixels never escape, most of them settling
 // on loops of 20 to a few hundred steps.
 inline BenchView boundaryView(int32_t width, int32_t height, int32_t tiefe) {
-    ViewRecord view;
-    setCreationValues(view);
-    view.Tiefe = tiefe;
-    const double cx = 0.743643887037151;
-    const double cy = 0.131825904205330;
-    const double halfHeight = 0.01 * height / width;
-    view.Unten = cy + halfHeight;
-    view.Oben = cy - halfHeight;
-    view.Links = cx;
-    view.Rechts = cx;
-    BreiteAnpassen(view, width, height);
-    return {"boundary", width, height, view};
+    return seahorseView("boundary", 0.131825904205330, 0.01 * height / width, width, height, tiefe);
 }
 
 // How many iteration steps a whole picture makes with the Mandelbrot-type iteration.

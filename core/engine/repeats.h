@@ -30,13 +30,28 @@
 
 namespace varirid::engine {
 
+// The saved pair of Brent's scheme: saved after steps 1, 2, 4, 8, ...
+class SavedPair {
+public:
+    bool matches(double zx, double zy) const { return zx == x_ && zy == y_; }
+    void noteStep(int64_t step, double zx, double zy) {
+        if (step != nextSave_) return;
+        x_ = zx;
+        y_ = zy;
+        nextSave_ *= 2;
+    }
+
+private:
+    double x_ = std::numeric_limits<double>::quiet_NaN();
+    double y_ = std::numeric_limits<double>::quiet_NaN();
+    int64_t nextSave_ = 1;
+};
+
 inline int32_t mandelbrotWithRepeats(const IterationParams& p, double x, double y) {
     if (p.Tiefe < 0) return 0;
     double zx = x;
     double zy = y;
-    double savedX = std::numeric_limits<double>::quiet_NaN();
-    double savedY = savedX;
-    int64_t nextSave = 1;
+    SavedPair saved;
     for (int32_t i = 0;; ++i) {
         const double sx = zx * zx;
         const double sy = zy * zy;
@@ -47,12 +62,8 @@ inline int32_t mandelbrotWithRepeats(const IterationParams& p, double x, double 
         if (i == p.Tiefe) break;
         if (!std::isfinite(zx) || !std::isfinite(zy)) return kOverflowed;
         // The pair of step i + 1, after tests 0 to i have passed.
-        if (zx == savedX && zy == savedY) return 0;
-        if (i + 1 == nextSave) {
-            savedX = zx;
-            savedY = zy;
-            nextSave *= 2;
-        }
+        if (saved.matches(zx, zy)) return 0;
+        saved.noteStep(int64_t{i} + 1, zx, zy);
     }
     return std::isfinite(zx) && std::isfinite(zy) ? 0 : kOverflowed;
 }
@@ -60,9 +71,7 @@ inline int32_t mandelbrotWithRepeats(const IterationParams& p, double x, double 
 inline int32_t juliaWithRepeats(const IterationParams& p, double x, double y) {
     double zx = x;
     double zy = y;
-    double savedX = std::numeric_limits<double>::quiet_NaN();
-    double savedY = savedX;
-    int64_t nextSave = 1;
+    SavedPair saved;
     for (int32_t i = 0;; ++i) {
         const double nx = ((zx * zx) - (zy * zy)) + kJuliaRe;
         const double ny = ((zx * zy) * p.Param1) + kJuliaIm;
@@ -76,14 +85,10 @@ inline int32_t juliaWithRepeats(const IterationParams& p, double x, double y) {
         }
         if (std::isnan(sum)) return kOverflowed;
         // Here i < Tiefe, so Tiefe + 1 fits unless Tiefe is the largest depth.
-        if (zx == savedX && zy == savedY && std::isfinite(zx) && std::isfinite(zy)) {
+        if (saved.matches(zx, zy) && std::isfinite(zx) && std::isfinite(zy)) {
             return p.Tiefe == INT32_MAX ? INT32_MAX : p.Tiefe + 1;
         }
-        if (i + 1 == nextSave) {
-            savedX = zx;
-            savedY = zy;
-            nextSave *= 2;
-        }
+        saved.noteStep(int64_t{i} + 1, zx, zy);
     }
 }
 
