@@ -10,6 +10,19 @@ source "$root/scripts/windows-env.sh"
 [ $# -gt 0 ] && windows_triples=("$@")
 source_dir=$varirid_cache/src/qt6-base
 fetch_source qt6-base "$(source_version qt6-base-dev:amd64)" "$source_dir"
+# Two guards the Windows platform plugin lacks in Qt 6.4 when features are off: with OpenGL
+# off, dynamic GL is still configured on and its software-GL check names OpenGL classes that
+# are not built; with Direct2D off, the DirectWrite font database is not built either but the
+# plugin still creates it. Each check is given the feature it needs (the same lines in every
+# run, and the file is left alone once they are there).
+guard() {  # guard FILE FEATURE NEEDED
+  local file=$source_dir/src/plugins/platforms/windows/$1
+  if grep -q "^#if QT_CONFIG($2)\$" "$file"; then
+    sed -i "s/^#if QT_CONFIG($2)\$/#if QT_CONFIG($2) \\&\\& QT_CONFIG($3)/" "$file"
+  fi
+}
+guard qwindowswindow.cpp dynamicgl opengl
+guard qwindowsintegration.cpp directwrite3 direct2d
 
 for triple in "${windows_triples[@]}"; do
   prefix=$varirid_cache/qt6/$triple

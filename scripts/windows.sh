@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the window program for 64-bit and 32-bit Windows: build/windows/TRIPLE/varirid/ holds
-# varirid.exe with the Qt and run-time DLLs, the plugins and the German Qt translation it
-# needs, ready to copy to a Windows machine. Then starts each under wine on a virtual display
+# varirid.exe and varirid-render.exe with the Qt and run-time DLLs, the plugins and the German
+# Qt translation they need, ready to copy to a Windows machine. Then starts each under wine on a virtual display
 # and checks the window against varirid-render (tests/ui/end_to_end.sh).
 # Qt for Windows comes from scripts/windows-qt.sh, once, into the cache: hours on two cores.
 #   bash scripts/windows.sh [TRIPLE...]   (default: x86_64-w64-mingw32 i686-w64-mingw32)
@@ -53,10 +53,10 @@ for triple in "${windows_triples[@]}"; do
 
   rm -rf "$folder"
   mkdir -p "$folder/plugins/platforms" "$folder/plugins/styles" "$folder/translations"
-  cp "$build/ui/varirid.exe" "$folder/"
+  cp "$build/ui/varirid.exe" "$build/headless/varirid-render.exe" "$folder/"
   cp "$qt/plugins/platforms/qwindows.dll" "$folder/plugins/platforms/"
   [ -d "$qt/plugins/styles" ] && cp "$qt"/plugins/styles/*.dll "$folder/plugins/styles/"
-  for file in "$folder/varirid.exe" "$folder"/plugins/*/*.dll; do copy_needed "$file" "$folder"; done
+  for file in "$folder"/*.exe "$folder"/plugins/*/*.dll; do copy_needed "$file" "$folder"; done
   # Qt's message texts in German; a .qm file is the same on every system.
   cp /usr/share/qt6/translations/qtbase_de.qm "$folder/translations/"
   printf '[Paths]\nPrefix = .\nPlugins = plugins\nTranslations = translations\n' >"$folder/qt.conf"
@@ -78,7 +78,7 @@ for triple in "${windows_triples[@]}"; do
   [ "$triple" = x86_64-w64-mingw32 ] && loader=$wine64_loader
   echo "== the window under wine, $triple"
   if bash "$root/tests/ui/end_to_end.sh" "$root/build/windows/$triple/varirid/varirid.exe" \
-      "$root/build/windows/$triple/build/headless/varirid-render.exe" "$root/build/windows/$triple/end_to_end" \
+      "$root/build/windows/$triple/varirid/varirid-render.exe" "$root/build/windows/$triple/end_to_end" \
       "sh $root/cmake/wine-run.sh $WINEPREFIX $loader"; then
     echo "$triple: the window matches varirid-render"
   else
