@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the window program for 64-bit and 32-bit Windows: build/windows/TRIPLE/varirid/ holds
 # varirid.exe and varirid-render.exe with the Qt and run-time DLLs, the plugins and the German
-# Qt translation they need, ready to copy to a Windows machine. Then starts each under wine on a virtual display
-# and checks the window against varirid-render (tests/ui/end_to_end.sh).
+# Qt translation they need, ready to copy to a Windows machine. Then starts each under wine on
+# a virtual display and checks the window against varirid-render (tests/ui/end_to_end.sh).
 # Qt for Windows comes from scripts/windows-qt.sh, once, into the cache: hours on two cores.
 #   bash scripts/windows.sh [TRIPLE...]   (default: x86_64-w64-mingw32 i686-w64-mingw32)
 set -euo pipefail
