@@ -140,7 +140,7 @@ private:
             }
             for (int v = 0; v < V; ++v) {
                 const uint64_t fresh = esc[v] & spread(watching_[v]);
-                if (fresh != 0) noteEscapes(v, block, fresh);
+                if (fresh != 0) noteEscapes<Check>(v, block, fresh);
             }
             if (block == stop) {
                 noteLastTests(block);
@@ -180,7 +180,7 @@ private:
                         b[v] = Julia ? S::mul(zy[v], zy[v]) : zy[v];
                         startVector(v, pixel, block + 1);
                         --emptyVectors_;
-                        if (lastBlock(v, 0) < stop) stop = lastBlock(v, 0);
+                        if (lastOf_[v] < stop) stop = lastOf_[v];
                     }
                 }
             }
@@ -213,15 +213,22 @@ private:
     int64_t lastBlock(int v, int j) const { return firstBlock_[v][j] + work_.lastTest / kBlockSteps; }
 
     // The first escape of each lane with bits in `fresh` is its lowest bit; escapes after
-    // the last test do not count.
+    // the last test do not count. Outside the checking loop no vector is old, and only old
+    // vectors refill single lanes, so the lanes of a vector share their first block there.
+    template <bool Check>
     void noteEscapes(int v, int64_t block, uint64_t fresh) {
+        if constexpr (!Check) {
+            const int64_t start = (block - firstBlock_[v][0]) * kBlockSteps;
+            const int64_t counting = work_.lastTest - start + 1;  // tests of this block that count
+            if (counting < kBlockSteps) fresh &= (uint64_t{1} << (counting * N)) - 1;
+        }
         uint32_t lanes = 0;
         while (fresh != 0) {
             const int bit = __builtin_ctzll(fresh);
             const int lane = bit % N;
             fresh &= ~(kLaneZero << lane);
-            const int64_t count = (block - firstBlock_[v][lane]) * kBlockSteps + bit / N;
-            if (count > work_.lastTest) continue;
+            const int64_t count = (block - firstBlock_[v][Check ? lane : 0]) * kBlockSteps + bit / N;
+            if (Check && count > work_.lastTest) continue;
             record(v, lane, static_cast<int32_t>(count));
             lanes |= 1u << lane;
         }
@@ -230,13 +237,19 @@ private:
 
     void noteLastTests(int64_t block) {
         for (int v = 0; v < V; ++v) {
+            if (watching_[v] == 0 || lastOf_[v] != block) continue;
             uint32_t lanes = 0;
+            int64_t next = kNever;
             for (int j = 0; j < N; ++j) {
-                if ((watching_[v] & (1u << j)) && lastBlock(v, j) == block) {
+                if (!(watching_[v] & (1u << j))) continue;
+                if (lastBlock(v, j) == block) {
                     record(v, j, work_.noEscape);
                     lanes |= 1u << j;
+                } else if (lastBlock(v, j) < next) {
+                    next = lastBlock(v, j);
                 }
             }
+            lastOf_[v] = next;
             stopWatching(v, lanes);
         }
     }
@@ -299,13 +312,11 @@ private:
         if (watching_[v] == 0 && lanes != 0) ++emptyVectors_;
     }
 
-    // The earliest block in which a lane still counting makes its last test.
+    // The earliest block in which a lane still counting may make its last test.
     int64_t nextStop() const {
         int64_t stop = kNever;
         for (int v = 0; v < V; ++v) {
-            for (int j = 0; j < N; ++j) {
-                if ((watching_[v] & (1u << j)) && lastBlock(v, j) < stop) stop = lastBlock(v, j);
-            }
+            if (watching_[v] != 0 && lastOf_[v] < stop) stop = lastOf_[v];
         }
         return stop;
     }
@@ -439,6 +450,7 @@ private:
     // Every lane of vector v starts at block `first`, with nothing saved: NaN equals nothing.
     void startBlocks(int v, int64_t first) {
         for (int j = 0; j < N; ++j) firstBlock_[v][j] = first;
+        lastOf_[v] = first + work_.lastTest / kBlockSteps;
         if constexpr (Repeats) {
             S::store(savedX_[v], S::set1(std::numeric_limits<double>::quiet_NaN()));
             for (int j = 0; j < N; ++j) {
@@ -480,6 +492,9 @@ private:
     alignas(64) double top_[V][N];  // the largest sum of squares the lane has seen
     int64_t pixel_[V][N];
     int64_t firstBlock_[V][N];      // the block of each lane's test 0
+    // No later than the block in which the vector's first watched lane makes its last test:
+    // a lane refilled alone comes later, and escapes leave it early, which costs one look.
+    int64_t lastOf_[V];
     uint32_t watching_[V];          // the lanes counting a pixel that has not finished
     int watchedLanes_ = 0;
     int emptyVectors_ = 0;          // vectors whose lanes have all finished
