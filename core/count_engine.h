@@ -41,7 +41,7 @@ int64_t countPixels(const CountJob& job, int32_t* counts);
 // stops it before it counts anything.
 class PassControl {
 public:
-    static constexpr int kPollMilliseconds = 50;
+    static constexpr int kPollMilliseconds = 25;
 
     virtual ~PassControl() = default;
 

@@ -110,8 +110,13 @@ private:
     Clock::time_point last_;
 };
 
+// Deep enough that a pass lasts a second or two: with repeats found, the boundary view at
+// depth 5000 ends within a few polls.
+constexpr int32_t kLongDepth = 50000;
+
 bench::BenchView deepView(benchmark::State& state) {
-    return state.range(0) == 0 ? bench::fittedBase(kWidth, kHeight, 259) : bench::deepBoundary(kWidth, kHeight, 5000);
+    return state.range(0) == 0 ? bench::fittedBase(kWidth, kHeight, 259)
+                               : bench::deepBoundary(kWidth, kHeight, kLongDepth);
 }
 
 void draw(bench::BenchView& b, RenderPlatform& platform) {
@@ -181,7 +186,7 @@ private:
 
 void StopToEnd(benchmark::State& state) {
     ShownWindow shown;
-    bench::BenchView b = bench::deepBoundary(kWidth, kHeight, 5000);
+    bench::BenchView b = bench::deepBoundary(kWidth, kHeight, kLongDepth);
     double longest = 0;
     double total = 0;
     for (auto _ : state) {
