@@ -172,6 +172,11 @@ std::vector<Picture> deepPictures() {
     const double cy = 0.131825904205330;
     pictures.push_back(viewPicture("seahorse valley, long loops", {2 * depth, 2.0, 8.0}, false, cx + 0.01, cx - 0.01,
                                    cy - 0.005625, cy + 0.005625, side, side));
+    // Without the cross term each row iterates the real map u <- u*u - k, k = x + y*y, which
+    // is chaotic for most k between 1.55 and 2: many pixels never repeat and make every test,
+    // each from the block its lane was refilled in, beside pixels that settle or escape.
+    pictures.push_back(viewPicture("chaotic rows without the cross term", {30000, 0.0, 8.0}, false, 2.0, 1.45, -0.01,
+                                   0.01, kEmulated ? 24 : 64, 4));
     // At x = 2 a tiny y leaves zx at exactly 2 for hundreds of steps while zy grows fourfold
     // each step, until the point escapes: zx alone repeating proves nothing.
     pictures.push_back({"zx stands still while zy grows", {depth, 2.0, 8.0}, false, {2.0, 2.0, 2.0, 2.0, 2.0, 2.0, 2.0, 2.0, 2.0},
