@@ -78,16 +78,22 @@ void GifWriter(benchmark::State& state) { Writer<writeGif>(state, ".gif"); }
 void BmpWriter(benchmark::State& state) { Writer<writeBmp>(state, ".bmp"); }
 void JpegWriter(benchmark::State& state) { Writer<writeJpeg>(state, ".jpg"); }
 
-// zlib alone: one deflate at level 7 over the rows filtered beforehand, into memory.
-void deflateWhole(benchmark::State& state, const PictureView& view) {
+// zlib alone: one deflate at level 7 over the rows filtered beforehand, into memory. With
+// `filtering` the rows are filtered in the timed loop as well, as a PNG writer on one thread
+// with one zlib stream would.
+void deflateWhole(benchmark::State& state, const PictureView& view, bool filtering = false) {
     const std::size_t rowSize = 1 + 3 * static_cast<std::size_t>(view.width);
     std::vector<unsigned char> rows(rowSize * static_cast<std::size_t>(view.height));
-    for (int32_t y = 0; y < view.height; ++y) {
-        subFilterRow(view.row(y), view.width, &rows[static_cast<std::size_t>(y) * rowSize]);
-    }
+    const auto filter = [&] {
+        for (int32_t y = 0; y < view.height; ++y) {
+            subFilterRow(view.row(y), view.width, &rows[static_cast<std::size_t>(y) * rowSize]);
+        }
+    };
+    filter();
     std::vector<unsigned char> out(compressBound(static_cast<uLong>(rows.size())));
     std::size_t produced = 0;
     for (auto _ : state) {
+        if (filtering) filter();
         z_stream z{};
         deflateInit(&z, 7);
         z.next_in = rows.data();
@@ -122,7 +128,8 @@ const std::vector<Pixel>& poster() {
 }
 
 void PosterZlibOneThread(benchmark::State& state) {
-    deflateWhole(state, {poster().data(), kPosterSide, kPosterSide, kPosterSide});
+    deflateWhole(state, {poster().data(), kPosterSide, kPosterSide, kPosterSide}, state.range(0) != 0);
+    state.SetLabel(state.range(0) != 0 ? "filtering too" : "filtered beforehand");
 }
 
 // The whole PNG file on range(0) threads.
@@ -139,7 +146,7 @@ BENCHMARK(PngWriter)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(GifWriter)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BmpWriter)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(JpegWriter)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(PosterZlibOneThread)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(PosterZlibOneThread)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(PosterPngWriter)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime()->MeasureProcessCPUTime();
 
 }  // namespace
