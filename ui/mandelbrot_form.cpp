@@ -96,12 +96,22 @@ TMandelbrot::TMandelbrot(Dialogs* dialogs, QWidget* parent) : QMainWindow(parent
     buildMenu();
     platform_ = std::make_unique<QtRenderPlatform>(this, Image1, Panel1);
 
-    // The client area below the menu bar holds the picture and the status line.
+    // The window is sized around the picture: first from the menu bar's size hint, then by
+    // what the picture area lacks once the layouts have placed everything. The menu bar's
+    // place can be taller than its hint (the Windows styles leave a pixel below it).
+    // A hidden window gets no resize events, so this runs no pass.
     using defaults::kPictureHeight;
     using defaults::kPictureWidth;
+    const auto place = [this, layout] {
+        for (QLayout* each : {QMainWindow::layout(), static_cast<QLayout*>(layout)}) {
+            each->invalidate();
+            each->activate();
+        }
+    };
     resize(kPictureWidth, kPictureHeight + kStatusHeight + menuBar()->sizeHint().height());
-    client->resize(kPictureWidth, kPictureHeight + kStatusHeight);
-    layout->activate();
+    place();
+    resize(size() + QSize(kPictureWidth, kPictureHeight) - Image1->size());
+    place();
     FormCreate();
 }
 

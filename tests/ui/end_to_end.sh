@@ -8,8 +8,12 @@ timeout_s=${VARIRID_E2E_TIMEOUT:-90}
 rm -rf "$work" && mkdir -p "$work"
 : "${DISPLAY:?needs an X display}"
 
-# The status texts go to the log through the logging category varirid.status.
-QT_LOGGING_RULES="varirid.status.info=true" $emulator "$varirid" >"$work/varirid.log" 2>&1 &
+# The status texts go to the log through the logging category varirid.status. Wine hides
+# Linux's QT_ variables from Windows programs and hands WINEQT_ ones on as QT_; a Windows
+# window program has no console, so its Qt logs to the debugger unless told otherwise.
+rules="varirid.status.info=true"
+QT_LOGGING_RULES=$rules WINEQT_LOGGING_RULES=$rules WINEQT_FORCE_STDERR_LOGGING=1 \
+  $emulator "$varirid" >"$work/varirid.log" 2>&1 &
 pid=$!
 trap 'kill $pid 2>/dev/null || true' EXIT
 
@@ -55,20 +59,30 @@ xdotool mousemove --window "$wid" 181 $((picture_top + 120)) click 1
 wait_for zoomed
 echo "left click at (181, 120) zoomed in as varirid-render draws it"
 
+# The status texts so far, one a line. A Windows program writes its log in the ANSI code
+# page, under wine Windows-1252 for the C and English locales, with CRLF line ends.
+log_encoding=UTF-8
+case $varirid in *.exe) log_encoding=WINDOWS-1252 ;; esac
+# The log is read while it grows: a character cut off at its end is left for the next read.
+statuses() {
+  { iconv -f "$log_encoding" -t UTF-8 "$work/varirid.log" 2>/dev/null || true; } |
+    tr -d '\r' | sed -n 's/^varirid\.status: //p'
+}
+status_lines() { statuses | wc -l; }
+
 # --- A long pass shows its share done and stops at Escape; the next pass draws as ever ---
 # With the cross-term factor 0 each row iterates the real map u <- u*u - k, k = x + y*y,
 # which is chaotic for many pixels of this view (k near 2): they never escape, and an exact
 # repeat of their orbit, the only thing that could end them early, takes on the order of 1e9
 # steps. So at depth 2147483647 the pass runs for hours whatever the engine detects.
-status_lines() { grep -c '^varirid.status: ' "$work/varirid.log" || true; }
 now() { date +%s.%N; }
 elapsed() { awk -v a="$1" -v b="$(now)" 'BEGIN { printf "%.2f", b - a }'; }
 
-# Waits up to $2 seconds for a status text matching $1 written after line $3 of the log.
-wait_status() {  # pattern, seconds, lines before
+# Waits up to $2 seconds for a status text matching $1 shown after the first $3.
+wait_status() {  # pattern, seconds, statuses before
   local start; start=$(now)
   while :; do
-    if tail -n +"$(($3 + 1))" "$work/varirid.log" | grep -Eq "^varirid.status: $1\$"; then return 0; fi
+    if statuses | tail -n +"$(($3 + 1))" | grep -E "^$1\$" >/dev/null; then return 0; fi
     if awk -v t="$(elapsed "$start")" -v s="$2" 'BEGIN { exit !(t > s) }'; then return 1; fi
     sleep 0.05
   done
@@ -108,9 +122,12 @@ long_pass_checks() {  # the picture now shown, to be drawn again at the end
 
   before=$(status_lines)
   answer_box Return "Tiefe eingeben" 2147483647
+  # Timed from the pass's start, not from the key: wine on a display without a window manager
+  # takes up to 2 s to hide the closed box, waiting for a state change only a manager makes.
+  wait_status "Rechne\.\.\.\." "$timeout_s" "$before" || { echo "the long pass never started"; exit 1; }
   local start; start=$(now)
   wait_status "Rechne\.\.\.\. [0-9]{1,2} %" 2 "$before" || { echo "no share shown within 2 s"; tail -5 "$work/varirid.log"; exit 1; }
-  echo "the long pass showed its share after $(elapsed "$start") s: $(grep '^varirid.status: Rechne.... [0-9]' "$work/varirid.log" | tail -n1)"
+  echo "the long pass showed its share after $(elapsed "$start") s: $(statuses | grep '^Rechne.... [0-9]' | tail -n1)"
   # Input that would start a command does nothing during the pass.
   xdotool mousemove --window "$wid" 30 $((picture_top + 30)) click 1
   xdotool windowfocus "$wid" 2>/dev/null || true
@@ -122,7 +139,7 @@ long_pass_checks() {  # the picture now shown, to be drawn again at the end
   start=$(now)
   wait_status "Abgebrochen" 1 "$before" || { echo "Escape did not stop the pass within 1 s"; tail -5 "$work/varirid.log"; exit 1; }
   echo "Escape stopped the pass after $(elapsed "$start") s"
-  if tail -n +"$((before + 1))" "$work/varirid.log" | grep -q '^varirid.status: x: '; then
+  if statuses | tail -n +"$((before + 1))" | grep '^x: ' >/dev/null; then
     echo "a click during the pass reached the picture"; exit 1
   fi
 
@@ -136,11 +153,18 @@ long_pass_checks() {  # the picture now shown, to be drawn again at the end
 long_pass_checks zoomed
 
 # "&Kopieren" from the keyboard, then another program reads the picture off the clipboard.
+# The window takes the focus first, as before each box above: the last box had it.
+xdotool windowfocus "$wid" 2>/dev/null || true
+sleep 0.3
 xdotool key --window "$wid" alt+b
 sleep 1
 xdotool key --window "$wid" k
+# The offered types first, as a program that pastes asks: wine's X driver answers a request
+# for a type it has not listed yet with nothing.
+offers_png() { xclip -selection clipboard -t TARGETS -o 2>/dev/null | grep -x image/png >/dev/null; }
 deadline=$((SECONDS + timeout_s))
-until xclip -selection clipboard -t image/png -o >"$work/clipboard.png" 2>/dev/null && [ -s "$work/clipboard.png" ]; do
+until offers_png && xclip -selection clipboard -t image/png -o >"$work/clipboard.png" 2>/dev/null &&
+  [ -s "$work/clipboard.png" ]; do
   [ $SECONDS -lt $deadline ] || { echo "nothing on the clipboard"; exit 1; }
   sleep 0.5
 done
@@ -151,6 +175,8 @@ echo "the clipboard holds the picture at full size"
 
 # "&Speichern" through the real dialog: the JPEG entry chosen and a name typed without an
 # extension give a JPEG file named .jpg, not a PNG.
+xdotool windowfocus "$wid" 2>/dev/null || true
+sleep 0.3
 xdotool key --window "$wid" alt+d
 sleep 1
 xdotool key --window "$wid" s
@@ -160,8 +186,11 @@ until save=$(xdotool search --onlyvisible --name '^Variridbild als PNG speichern
   sleep 0.5
 done
 sleep 1
-# The name field has the focus; the type list follows it in the tab order.
-xdotool type --delay 30 "$work/bild"
+# The name field has the focus; the type list follows it in the tab order. A Windows program
+# under wine sees this folder through a drive letter, and takes only such names.
+name=$work/bild
+case $varirid in *.exe) name=$($emulator winepath -w "$work/bild" | tr -d '\r') ;; esac
+xdotool type --delay 30 "$name"
 sleep 1
 xdotool key Tab
 sleep 0.5

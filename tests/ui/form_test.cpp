@@ -11,6 +11,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QRegularExpression>
+#include <QStyle>
+#include <QStyleFactory>
 #include <QTimer>
 #include <QWindow>
 #include <QtTest>
@@ -145,6 +147,7 @@ class FormTest : public QObject {
 
     std::unique_ptr<ScriptedDialogs> dialogs;
     std::unique_ptr<TMandelbrot> form;
+    QString defaultStyle;
 
     void showForm() {
         form->show();
@@ -219,6 +222,8 @@ class FormTest : public QObject {
     }
 
 private slots:
+    void initTestCase() { defaultStyle = QApplication::style()->name(); }
+
     void init() {
         dialogs = std::make_unique<ScriptedDialogs>();
         form = std::make_unique<TMandelbrot>(dialogs.get());
@@ -226,6 +231,7 @@ private slots:
     void cleanup() {
         form.reset();
         dialogs.reset();
+        if (QApplication::style()->name() != defaultStyle) QApplication::setStyle(defaultStyle);
     }
 
     void creationNeitherFitsNorDraws() {
@@ -251,6 +257,30 @@ private slots:
         QVERIFY(form->statusText().startsWith(dec("2.560000 - -1.060000 / 1.200000 - -1.200000, Zeit für Zeichnen ")));
         QVERIFY(samePixels(form->picture(), headlessPicture(v, 362, 240)));
         QCOMPARE(QApplication::overrideCursor(), nullptr);
+    }
+
+    // The window is sized around the picture in any style. The Windows styles place the menu
+    // bar a pixel below its size hint, which once cost the picture its last row.
+    void windowFitsThePictureInEachStyle_data() {
+        QTest::addColumn<QString>("style");
+        QTest::newRow("Fusion") << "Fusion";
+        QTest::newRow("Windows") << "Windows";
+    }
+
+    void windowFitsThePictureInEachStyle() {
+        QFETCH(QString, style);
+        QStyle* chosen = QStyleFactory::create(style);
+        QVERIFY2(chosen, qPrintable(style + " is not available"));
+        QApplication::setStyle(chosen);
+        form = std::make_unique<TMandelbrot>(dialogs.get());
+        showForm();
+        const QWidget* client = form->centralWidget();
+        QCOMPARE(form->pictureArea()->geometry(), QRect(0, 0, 362, 240));
+        QCOMPARE(form->findChild<QLabel*>("Panel1")->geometry(), QRect(0, 240, 362, 14));
+        QCOMPARE(client->geometry(), QRect(0, form->menuBar()->geometry().bottom() + 1, 362, 254));
+        QCOMPARE(form->size(), QSize(362, client->y() + 254));
+        QCOMPARE(form->passCount(), 1);
+        QVERIFY(samePixels(form->picture(), headlessPicture(form->view(), 362, 240)));
     }
 
     void menuTree() {
