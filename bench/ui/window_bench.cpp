@@ -110,8 +110,8 @@ private:
     Clock::time_point last_;
 };
 
-// Deep enough that a pass lasts a second or two: with repeats found, the boundary view at
-// depth 5000 ends within a few polls.
+// Deep enough that a pass outlasts many polls and a stop 200 ms into it: with repeats
+// found, the boundary view at depth 5000 ends within a few polls.
 constexpr int32_t kLongDepth = 50000;
 
 bench::BenchView deepView(benchmark::State& state) {
