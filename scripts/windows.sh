@@ -8,6 +8,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 source "$root/scripts/windows-env.sh"
+source "$root/scripts/display.sh"
 [ $# -gt 0 ] && windows_triples=("$@")
 
 bash "$root/scripts/windows-deps.sh"
@@ -65,13 +66,7 @@ for triple in "${windows_triples[@]}"; do
 done
 
 # The window under wine, on a virtual display of its own, against varirid-render.
-if [ -z "${DISPLAY:-}" ]; then
-  export DISPLAY=:96
-  Xvfb "$DISPLAY" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-  xvfb_pid=$!
-  trap 'kill "$xvfb_pid" 2>/dev/null || true' EXIT
-  for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
-fi
+need_display 96
 status=0
 for triple in "${windows_triples[@]}"; do
   loader=wine
