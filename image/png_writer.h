@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -25,6 +26,10 @@ void writePng(const PictureView& picture, const std::string& path, int threads =
 // and blue of each pixel, each less the same byte of the pixel to its left (mod 256).
 // `out` takes 1 + 3 * width bytes.
 void subFilterRow(const Pixel* row, int32_t width, unsigned char* out);
+
+// Adler-32 of `size` more bytes, as zlib's adler32() gives it (1 for no bytes), with
+// vector instructions where the processor has them.
+uint32_t adler32Of(uint32_t adler, const unsigned char* data, std::size_t size);
 
 // The parts of a zlib stream deflated in blocks, for the writer and its tests.
 namespace png_blocks {

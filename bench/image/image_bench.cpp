@@ -8,6 +8,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -140,6 +141,43 @@ void PosterPngWriter(benchmark::State& state) {
     state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(path));
     std::filesystem::remove(path);
 }
+// Side by side, turn about in each iteration: one-thread zlib over the rows filtered
+// beforehand, then the writer's whole file on range(0) threads. The timed figure is the
+// writer's; "speedup" is zlib's time over the writer's, summed over the iterations, so
+// that both see the machine in the same state.
+void PosterPngAgainstZlib(benchmark::State& state) {
+    const PictureView view{poster().data(), kPosterSide, kPosterSide, kPosterSide};
+    const std::size_t rowSize = 1 + 3 * static_cast<std::size_t>(view.width);
+    std::vector<unsigned char> rows(rowSize * static_cast<std::size_t>(view.height));
+    for (int32_t y = 0; y < view.height; ++y) {
+        subFilterRow(view.row(y), view.width, &rows[static_cast<std::size_t>(y) * rowSize]);
+    }
+    std::vector<unsigned char> out(compressBound(static_cast<uLong>(rows.size())));
+    const std::string path = outputPath(".png");
+    using Clock = std::chrono::steady_clock;
+    double zlibSeconds = 0;
+    double writerSeconds = 0;
+    for (auto _ : state) {
+        const Clock::time_point start = Clock::now();
+        z_stream z{};
+        deflateInit(&z, 7);
+        z.next_in = rows.data();
+        z.avail_in = static_cast<uInt>(rows.size());
+        z.next_out = out.data();
+        z.avail_out = static_cast<uInt>(out.size());
+        if (deflate(&z, Z_FINISH) != Z_STREAM_END) state.SkipWithError("deflate did not finish");
+        deflateEnd(&z);
+        benchmark::DoNotOptimize(out.data());
+        const Clock::time_point between = Clock::now();
+        writePng(view, path, static_cast<int>(state.range(0)));
+        const Clock::time_point end = Clock::now();
+        zlibSeconds += std::chrono::duration<double>(between - start).count();
+        writerSeconds += std::chrono::duration<double>(end - between).count();
+        state.SetIterationTime(std::chrono::duration<double>(end - between).count());
+    }
+    state.counters["speedup"] = zlibSeconds / writerSeconds;
+    std::filesystem::remove(path);
+}
 
 BENCHMARK(ZlibDeflate)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(PngWriter)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
@@ -148,6 +186,7 @@ BENCHMARK(BmpWriter)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(JpegWriter)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(PosterZlibOneThread)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(PosterPngWriter)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime()->MeasureProcessCPUTime();
+BENCHMARK(PosterPngAgainstZlib)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
 
 }  // namespace
 }  // namespace varirid::bench

@@ -61,6 +61,57 @@ std::vector<unsigned char> inflateAll(const std::vector<unsigned char>& deflated
     return out;
 }
 
+// Every width up to a few vectors, so that each way a row can end is met; bytes after
+// the row are guards that the filter must leave alone.
+TEST(PngSubFilter, RowsOfEveryShortWidthMatchTheByteArithmetic) {
+    const TestPicture picture = noise(40, 1, 11);
+    for (int32_t width = 1; width <= picture.width(); ++width) {
+        SCOPED_TRACE(width);
+        const std::size_t rowSize = 1 + 3 * static_cast<std::size_t>(width);
+        std::vector<unsigned char> out(rowSize + 16, 0xA5);
+        subFilterRow(picture.view().row(0), width, out.data());
+        EXPECT_EQ(out[0], 1);
+        for (int32_t x = 0; x < width; ++x) {
+            const Pixel p = picture.at(x, 0);
+            const Pixel left = x > 0 ? picture.at(x - 1, 0) : 0;
+            const unsigned expected[3] = {(redOf(p) - redOf(left)) & 0xFFu, (greenOf(p) - greenOf(left)) & 0xFFu,
+                                          (blueOf(p) - blueOf(left)) & 0xFFu};
+            for (int c = 0; c < 3; ++c) ASSERT_EQ(out[1 + 3 * x + c], expected[c]) << "pixel " << x << " byte " << c;
+        }
+        for (std::size_t i = rowSize; i < out.size(); ++i) ASSERT_EQ(out[i], 0xA5) << "written past the row at " << i;
+    }
+}
+
+// Lengths around the vector width and the run after which the sums are reduced, on bytes
+// of 255 (the largest sums) and on noise, from a fresh start and from a running checksum.
+TEST(PngAdler32, AgreesWithZlibOnEveryLengthThatMatters) {
+    const std::vector<unsigned char> mixed = [] {
+        std::vector<unsigned char> bytes(70000);
+        uint32_t state = 12345;
+        for (unsigned char& byte : bytes) {
+            state = state * 1103515245u + 12345u;
+            byte = static_cast<unsigned char>(state >> 23);
+        }
+        return bytes;
+    }();
+    const std::vector<unsigned char> full(mixed.size(), 0xFF);
+    std::vector<std::size_t> lengths;
+    for (std::size_t n = 0; n <= 40; ++n) lengths.push_back(n);
+    for (const std::size_t n : {5536u, 5551u, 5552u, 5553u, 5568u, 11104u, 11120u, 65536u, 69999u}) lengths.push_back(n);
+    for (const std::vector<unsigned char>* bytes : {&full, &mixed}) {
+        for (const uLong start : {uLong{1}, adler32(1, mixed.data() + 3, 1000)}) {
+            for (const std::size_t n : lengths) {
+                for (const std::size_t offset : {std::size_t{0}, std::size_t{1}}) {
+                    const unsigned char* data = bytes->data() + offset;
+                    EXPECT_EQ(adler32Of(static_cast<uint32_t>(start), data, n),
+                              static_cast<uint32_t>(adler32(start, data, static_cast<uInt>(n))))
+                        << (bytes == &full ? "255s" : "noise") << ", length " << n << ", offset " << offset;
+                }
+            }
+        }
+    }
+}
+
 struct PngCase {
     const char* name;
     TestPicture picture;
