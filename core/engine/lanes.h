@@ -108,6 +108,7 @@ private:
         }
         int64_t stop = nextStop();
         const int64_t old = Repeats && !Check ? oldAfter() : kNever;
+        int untilCheck = untilCheck_;  // kept in a register: the counts written may alias members
         for (;; ++block) {
             uint64_t esc[V];
             for (int v = 0; v < V; ++v) esc[v] = 0;
@@ -184,12 +185,17 @@ private:
                     }
                 }
             }
-            if (--untilCheck_ == 0 && checkIn()) {
-                stopping_ = true;
-                break;
+            if (--untilCheck == 0) {
+                untilCheck = kCheckBlocks;
+                if (checkIn()) {
+                    stopping_ = true;
+                    break;
+                }
             }
-            if (emptyVectors_ > 0 || watchedLanes_ == 0 || refillLanes_ || block + 1 >= old) break;
+            // Only the checking loop asks for single lanes to be refilled.
+            if (emptyVectors_ > 0 || watchedLanes_ == 0 || (Check && refillLanes_) || block + 1 >= old) break;
         }
+        untilCheck_ = untilCheck;
         for (int v = 0; v < V; ++v) {
             S::store(zx_[v], zx[v]);
             S::store(zy_[v], zy[v]);
@@ -383,7 +389,6 @@ private:
     // Every kCheckBlocks blocks: hands on the progress, polls on the calling thread and
     // tells whether to stop.
     bool checkIn() {
-        untilCheck_ = kCheckBlocks;
         // Once a pixel has overflowed, the pixels past it count for nothing.
         const int64_t overflow = work_.firstOverflow.load(std::memory_order_relaxed);
         if (overflow < work_.end && overflow < firstPending()) return true;
@@ -509,7 +514,7 @@ private:
     int64_t oldAfter_[V];           // from this block on the vector refills single lanes
     bool refillLanes_ = false;      // some old vector has finished lanes to refill
     bool feedDry_ = false;          // this thread has no pixels left to take
-    int untilCheck_ = kCheckBlocks;
+    int untilCheck_ = kCheckBlocks;  // blocks to the next checkIn()
     bool stopping_ = false;
     int64_t counted_ = 0;           // pixels this thread has written
     int64_t published_ = 0;         // of which handed on to the pass
