@@ -101,6 +101,22 @@ TEST(BandedWriters, UncommittedWriterLeavesNothingAndKeepsTheOldFile) {
     }
 }
 
+// More blocks than the writer keeps at once on one, two and three threads, so that each
+// place in its ring is filled again while others are still being deflated.
+TEST(BandedWriters, PngSameBytesWhenBlocksOutnumberTheirPlaces) {
+    const TestPicture picture = rendered(1600, 1200);  // over five blocks
+    const PictureView view = picture.view();
+    TempFolder folder;
+    const std::vector<unsigned char> whole = bandedFile(ImageFormat::Png, view, view.height, 1, folder);
+    ASSERT_GT(whole.size(), 0u);
+    for (const int threads : {1, 2, 3}) {
+        for (const int32_t rows : {view.height, 7}) {
+            EXPECT_TRUE(bandedFile(ImageFormat::Png, view, rows, threads, folder) == whole)
+                << rows << " rows a band, " << threads << " threads";
+        }
+    }
+}
+
 // Deflating blocks apart, each primed with the 32 KiB before it, costs under 1% against
 // one zlib stream of the same rows at the same level.
 TEST(BandedWriters, PngBlocksCostUnderOnePercentOfZlibSize) {
