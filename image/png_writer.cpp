@@ -123,9 +123,10 @@ void deflateBlock(Block& block, std::unique_ptr<RawDeflater>& deflater) {
 // threads are busy with one helper fewer. With one thread there is no helper at all.
 class BlockRing {
 public:
-    BlockRing(int threads)
-        : helpers_(static_cast<std::size_t>(threads - 1)),
-          slots_(std::min(kMaxSlots, 2 * static_cast<std::size_t>(threads))),  // two at least
+    // More threads than half the slots would find nothing to do.
+    explicit BlockRing(int threads)
+        : helpers_(std::min(kMaxSlots / 2, static_cast<std::size_t>(threads)) - 1),
+          slots_(2 * (helpers_ + 1)),
           states_(slots_.size(), State::Free) {}
 
     ~BlockRing() {
