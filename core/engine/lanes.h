@@ -80,6 +80,20 @@ private:
     }();
     static constexpr uint64_t spread(uint32_t lanes) { return lanes * kLaneZero; }
 
+    // The lanes' bits at the steps whose index has bit 0, 1 or 2 set.
+    static constexpr uint64_t stepsWithBit(int bit) {
+        uint64_t bits = 0;
+        for (int k = 0; k < kBlockSteps; ++k) {
+            if (k & (1 << bit)) bits |= uint64_t{kAllLanes} << (k * N);
+        }
+        return bits;
+    }
+    static constexpr uint64_t kStepBit0 = stepsWithBit(0);
+    static constexpr uint64_t kStepBit1 = stepsWithBit(1);
+    static constexpr uint64_t kStepBit2 = stepsWithBit(2);
+    static constexpr bool kStoresCounts =
+        requires(int32_t* at) { S::storeCounts(at, 0u, 0, 0u, 0u, 0u); };
+
     // The count of a lane that only the scalar iteration can decide.
     static constexpr int32_t kRecount = std::numeric_limits<int32_t>::min();
 
@@ -227,6 +241,12 @@ private:
             const int64_t start = (block - firstBlock_[v][0]) * kBlockSteps;
             const int64_t counting = work_.lastTest - start + 1;  // tests of this block that count
             if (counting < kBlockSteps) fresh &= (uint64_t{1} << (counting * N)) - 1;
+            if constexpr (kStoresCounts && !OverflowPossible) {
+                if (contiguous_[v]) {
+                    storeEscapes(v, static_cast<int32_t>(start), fresh);
+                    return;
+                }
+            }
         }
         uint32_t lanes = 0;
         while (fresh != 0) {
@@ -238,6 +258,30 @@ private:
             record(v, lane, static_cast<int32_t>(count));
             lanes |= 1u << lane;
         }
+        stopWatching(v, lanes);
+    }
+
+    // Where the traits can store a vector of counts: each lane's first escape step from the
+    // bits at once, every count of the vector in one masked store to its pixels in a row.
+    // The escape steps of the lanes are or-ed down the steps (a lane's first escape is the
+    // bit with no bit of its lane before it), then the three bits of each first step are
+    // gathered per lane.
+    void storeEscapes(int v, int32_t start, uint64_t fresh) {
+        static_assert(kBlockSteps == 8, "the step index has three bits");
+        uint64_t before = fresh | (fresh << N);
+        before |= before << (2 * N);
+        before |= before << (4 * N);
+        const uint64_t first = fresh & ~(before << N);
+        const uint32_t lanes = static_cast<uint32_t>(before >> (7 * N)) & kAllLanes;
+        const auto lanesOf = [](uint64_t bits) {
+            bits |= bits >> (4 * N);
+            bits |= bits >> (2 * N);
+            bits |= bits >> N;
+            return static_cast<uint32_t>(bits) & kAllLanes;
+        };
+        S::storeCounts(work_.counts + pixel_[v][0], lanes, start, lanesOf(first & kStepBit0),
+                       lanesOf(first & kStepBit1), lanesOf(first & kStepBit2));
+        counted_ += __builtin_popcount(lanes);
         stopWatching(v, lanes);
     }
 
@@ -359,6 +403,7 @@ private:
                 break;
             }
             startLane(v, j, pixel, *x, y);
+            contiguous_[v] = false;
             firstBlock_[v][j] = first;
             watching_[v] |= 1u << j;
             ++watchedLanes_;
@@ -440,6 +485,7 @@ private:
         }
         for (int j = filled; j < N; ++j) idleLane(v, j);
         if (filled == 0) feedDry_ = true;
+        contiguous_[v] = false;
         watching_[v] = (1u << filled) - 1;
         watchedLanes_ += filled;
         startBlocks(v, first);
@@ -447,6 +493,7 @@ private:
 
     void startVector(int v, int64_t pixel, int64_t first) {
         for (int j = 0; j < N; ++j) pixel_[v][j] = pixel + j;
+        contiguous_[v] = true;
         watching_[v] = kAllLanes;
         watchedLanes_ += N;
         startBlocks(v, first);
@@ -501,6 +548,7 @@ private:
     // a lane refilled alone comes later, and escapes leave it early, which costs one look.
     int64_t lastOf_[V];
     uint32_t watching_[V];          // the lanes counting a pixel that has not finished
+    bool contiguous_[V];            // lane j counts pixel_[v][0] + j
     int watchedLanes_ = 0;
     int emptyVectors_ = 0;          // vectors whose lanes have all finished
     Finished finished_[V * N];      // with overflow possible: lanes finished, not yet written

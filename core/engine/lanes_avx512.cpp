@@ -29,6 +29,15 @@ struct Avx512 {
     static D max(D a, D b) { return _mm512_mask_max_pd(b, 0xFF, a, b); }
     static uint32_t greater(D a, D b) { return _mm512_cmp_pd_mask(a, b, _CMP_GT_OQ); }
     static uint32_t equal(D a, D b) { return _mm512_cmp_pd_mask(a, b, _CMP_EQ_OQ); }
+    // start + 4 b2 + 2 b1 + b0 into at[j] for each lane j in `lanes`, where b0, b1 and b2
+    // hold one bit for each lane. The counts take the low half of a 16-lane vector.
+    static void storeCounts(int32_t* at, uint32_t lanes, int32_t start, uint32_t b0, uint32_t b1, uint32_t b2) {
+        __m512i counts = _mm512_set1_epi32(start);
+        counts = _mm512_mask_add_epi32(counts, static_cast<__mmask16>(b0), counts, _mm512_set1_epi32(1));
+        counts = _mm512_mask_add_epi32(counts, static_cast<__mmask16>(b1), counts, _mm512_set1_epi32(2));
+        counts = _mm512_mask_add_epi32(counts, static_cast<__mmask16>(b2), counts, _mm512_set1_epi32(4));
+        _mm512_mask_storeu_epi32(at, static_cast<__mmask16>(lanes), counts);
+    }
 };
 
 }  // namespace
