@@ -8,6 +8,8 @@
 //   load, loadu, store, set1, add, sub, mul, max
 //   greater(a, b)        the lanes with a > b (false for NaN) as bits, lane 0 lowest
 //   equal(a, b)          the lanes with a == b (false for NaN) as bits
+//   storeCounts(at, lanes, start, b0, b1, b2)   optional: at[j] = start + b0_j + 2 b1_j
+//                        + 4 b2_j for each lane j in `lanes` (b0, b1, b2: a bit per lane)
 // Everything here is a template, so each instruction set gets its own code.
 //
 // Every lane makes exactly the scalar iteration's operations in the same order. Lanes are
