@@ -79,32 +79,42 @@ void GifWriter(benchmark::State& state) { Writer<writeGif>(state, ".gif"); }
 void BmpWriter(benchmark::State& state) { Writer<writeBmp>(state, ".bmp"); }
 void JpegWriter(benchmark::State& state) { Writer<writeJpeg>(state, ".jpg"); }
 
+// The rows as the PNG writer filters them, one after the other.
+void filterRows(const PictureView& view, std::vector<unsigned char>& rows) {
+    const std::size_t rowSize = 1 + 3 * static_cast<std::size_t>(view.width);
+    rows.resize(rowSize * static_cast<std::size_t>(view.height));
+    for (int32_t y = 0; y < view.height; ++y) {
+        subFilterRow(view.row(y), view.width, &rows[static_cast<std::size_t>(y) * rowSize]);
+    }
+}
+
+// One zlib stream at level 7 of `rows` into `out` (compressBound bytes); its size.
+std::size_t deflateOnce(benchmark::State& state, const std::vector<unsigned char>& rows,
+                        std::vector<unsigned char>& out) {
+    z_stream z{};
+    deflateInit(&z, 7);
+    z.next_in = const_cast<unsigned char*>(rows.data());
+    z.avail_in = static_cast<uInt>(rows.size());
+    z.next_out = out.data();
+    z.avail_out = static_cast<uInt>(out.size());
+    if (deflate(&z, Z_FINISH) != Z_STREAM_END) state.SkipWithError("deflate did not finish");
+    const std::size_t produced = z.total_out;
+    deflateEnd(&z);
+    benchmark::DoNotOptimize(out.data());
+    return produced;
+}
+
 // zlib alone: one deflate at level 7 over the rows filtered beforehand, into memory. With
 // `filtering` the rows are filtered in the timed loop as well, as a PNG writer on one thread
 // with one zlib stream would.
 void deflateWhole(benchmark::State& state, const PictureView& view, bool filtering = false) {
-    const std::size_t rowSize = 1 + 3 * static_cast<std::size_t>(view.width);
-    std::vector<unsigned char> rows(rowSize * static_cast<std::size_t>(view.height));
-    const auto filter = [&] {
-        for (int32_t y = 0; y < view.height; ++y) {
-            subFilterRow(view.row(y), view.width, &rows[static_cast<std::size_t>(y) * rowSize]);
-        }
-    };
-    filter();
+    std::vector<unsigned char> rows;
+    filterRows(view, rows);
     std::vector<unsigned char> out(compressBound(static_cast<uLong>(rows.size())));
     std::size_t produced = 0;
     for (auto _ : state) {
-        if (filtering) filter();
-        z_stream z{};
-        deflateInit(&z, 7);
-        z.next_in = rows.data();
-        z.avail_in = static_cast<uInt>(rows.size());
-        z.next_out = out.data();
-        z.avail_out = static_cast<uInt>(out.size());
-        if (deflate(&z, Z_FINISH) != Z_STREAM_END) state.SkipWithError("deflate did not finish");
-        produced = z.total_out;
-        deflateEnd(&z);
-        benchmark::DoNotOptimize(out.data());
+        if (filtering) filterRows(view, rows);
+        produced = deflateOnce(state, rows, out);
     }
     state.counters["bytes"] = static_cast<double>(produced);
 }
@@ -147,11 +157,8 @@ void PosterPngWriter(benchmark::State& state) {
 // that both see the machine in the same state.
 void PosterPngAgainstZlib(benchmark::State& state) {
     const PictureView view{poster().data(), kPosterSide, kPosterSide, kPosterSide};
-    const std::size_t rowSize = 1 + 3 * static_cast<std::size_t>(view.width);
-    std::vector<unsigned char> rows(rowSize * static_cast<std::size_t>(view.height));
-    for (int32_t y = 0; y < view.height; ++y) {
-        subFilterRow(view.row(y), view.width, &rows[static_cast<std::size_t>(y) * rowSize]);
-    }
+    std::vector<unsigned char> rows;
+    filterRows(view, rows);
     std::vector<unsigned char> out(compressBound(static_cast<uLong>(rows.size())));
     const std::string path = outputPath(".png");
     using Clock = std::chrono::steady_clock;
@@ -159,15 +166,7 @@ void PosterPngAgainstZlib(benchmark::State& state) {
     double writerSeconds = 0;
     for (auto _ : state) {
         const Clock::time_point start = Clock::now();
-        z_stream z{};
-        deflateInit(&z, 7);
-        z.next_in = rows.data();
-        z.avail_in = static_cast<uInt>(rows.size());
-        z.next_out = out.data();
-        z.avail_out = static_cast<uInt>(out.size());
-        if (deflate(&z, Z_FINISH) != Z_STREAM_END) state.SkipWithError("deflate did not finish");
-        deflateEnd(&z);
-        benchmark::DoNotOptimize(out.data());
+        deflateOnce(state, rows, out);
         const Clock::time_point between = Clock::now();
         writePng(view, path, static_cast<int>(state.range(0)));
         const Clock::time_point end = Clock::now();
