@@ -4,12 +4,13 @@
 
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
 #include <immintrin.h>
+#define VARIRID_SSSE3 1  // the filter and the checksum have SSSE3 forms, chosen at run time
 #endif
 
 #include <algorithm>
 #include <condition_variable>
-#include <deque>
 #include <cstring>
+#include <deque>
 #include <exception>
 #include <limits>
 #include <memory>
@@ -380,10 +381,6 @@ private:
     Block* current_ = nullptr;
 };
 
-}  // namespace
-
-namespace {
-
 // Filters pixels [from, width) of a row; `out` is where pixel `from` goes.
 void subFilterTail(const Pixel* row, int32_t from, int32_t width, unsigned char* out) {
     // A difference modulo 256 depends on the low bytes alone, so the shifted pixels can be
@@ -399,9 +396,7 @@ void subFilterTail(const Pixel* row, int32_t from, int32_t width, unsigned char*
     }
 }
 
-#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
-#define VARIRID_SSSE3 1
-
+#ifdef VARIRID_SSSE3
 // Four pixels at a time: bytewise differences with the pixels one to the left, then
 // red, green and blue of each picked out in file order. Each store writes 16 bytes of
 // which the next store overwrites the last 4, so the loop stops while a whole vector

@@ -2,7 +2,8 @@
 // zlib's own deflate (level 7) of the same filtered rows, the GIF writer against the PNG
 // writer; BMP and JPEG are there for comparison. At 8000 x 8000 the PNG writer on one and
 // on two threads is set against one-thread zlib: the ratio of their times is the gain of
-// the blocks deflated in parallel, the ratio of their sizes what the blocks cost.
+// the blocks deflated in parallel, the ratio of their sizes what the blocks cost; a third
+// benchmark runs zlib and the two-thread writer in turn and gives the ratio of their times.
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -151,6 +152,7 @@ void PosterPngWriter(benchmark::State& state) {
     state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(path));
     std::filesystem::remove(path);
 }
+
 // Side by side, turn about in each iteration: one-thread zlib over the rows filtered
 // beforehand, then the writer's whole file on range(0) threads. The timed figure is the
 // writer's; "speedup" is zlib's time over the writer's, summed over the iterations, so
@@ -170,9 +172,10 @@ void PosterPngAgainstZlib(benchmark::State& state) {
         const Clock::time_point between = Clock::now();
         writePng(view, path, static_cast<int>(state.range(0)));
         const Clock::time_point end = Clock::now();
+        const double writer = std::chrono::duration<double>(end - between).count();
         zlibSeconds += std::chrono::duration<double>(between - start).count();
-        writerSeconds += std::chrono::duration<double>(end - between).count();
-        state.SetIterationTime(std::chrono::duration<double>(end - between).count());
+        writerSeconds += writer;
+        state.SetIterationTime(writer);
     }
     state.counters["speedup"] = zlibSeconds / writerSeconds;
     std::filesystem::remove(path);
