@@ -59,7 +59,11 @@ public:
     void run() {
         for (int v = 0; v < V; ++v) refillVector(v, 0);
         for (int64_t block = 0; watchedLanes_ > 0 && !stopping_; ++block) {
-            block = Repeats && oldAfter() <= block ? advance<true>(block) : advance<false>(block);
+            if (Repeats && oldAfter() <= block) {
+                block = advance<true>(block);
+            } else {
+                block = OverflowPossible ? advance<false>(block) : advanceYoung(block);
+            }
             settle(block + 1);
         }
         if (work_.control != nullptr) publishProgress();
@@ -105,56 +109,95 @@ private:
         int32_t count;
     };
 
+    // The lanes' values while blocks run, kept in registers.
+    struct Registers {
+        D zx[V], zy[V], a[V], b[V], top[V];
+    };
+    struct Constants {
+        D p1, p2, juliaRe, juliaIm;
+    };
+
+    Constants constants() const {
+        return {S::set1(work_.job->params.Param1), S::set1(work_.job->params.Param2), S::set1(kJuliaRe),
+                S::set1(kJuliaIm)};
+    }
+
+    [[gnu::always_inline]] void loadRegisters(Registers& r) const {
+        for (int v = 0; v < V; ++v) {
+            r.zx[v] = S::load(zx_[v]);
+            r.zy[v] = S::load(zy_[v]);
+            r.a[v] = S::load(a_[v]);
+            r.b[v] = S::load(b_[v]);
+            if constexpr (OverflowPossible) r.top[v] = S::load(top_[v]);
+        }
+    }
+
+    [[gnu::always_inline]] void storeRegisters(const Registers& r) {
+        for (int v = 0; v < V; ++v) {
+            S::store(zx_[v], r.zx[v]);
+            S::store(zy_[v], r.zy[v]);
+            S::store(a_[v], r.a[v]);
+            S::store(b_[v], r.b[v]);
+            if constexpr (OverflowPossible) S::store(top_[v], r.top[v]);
+        }
+    }
+
+    // Vector v starts on the pixels of a row from x on, in registers (top is not kept
+    // where this is used).
+    [[gnu::always_inline]] static void startRegisters(Registers& r, int v, const double* x, double y) {
+        r.zx[v] = S::loadu(x);
+        r.zy[v] = S::set1(y);
+        r.a[v] = Julia ? S::mul(r.zx[v], r.zx[v]) : r.zx[v];
+        r.b[v] = Julia ? S::mul(r.zy[v], r.zy[v]) : r.zy[v];
+    }
+
+    // The kBlockSteps steps of one block on every vector: esc[v] gets bit k * N + j where
+    // lane j's test at step k finds an escape.
+    [[gnu::always_inline]] static void runBlock(Registers& r, const Constants& c, uint64_t (&esc)[V]) {
+        for (int v = 0; v < V; ++v) esc[v] = 0;
+#pragma GCC unroll 1
+        for (int k = 0; k < kBlockSteps; ++k) {
+#pragma GCC unroll 16
+            for (int v = 0; v < V; ++v) {
+                D sum;
+                if constexpr (Julia) {
+                    // a and b hold zx*zx and zy*zy: the squares of the last test are the
+                    // squares this step starts from.
+                    const D nx = S::add(S::sub(r.a[v], r.b[v]), c.juliaRe);
+                    const D ny = S::add(S::mul(S::mul(r.zx[v], r.zy[v]), c.p1), c.juliaIm);
+                    r.zx[v] = nx;
+                    r.zy[v] = ny;
+                    r.a[v] = S::mul(nx, nx);
+                    r.b[v] = S::mul(ny, ny);
+                    sum = S::add(r.a[v], r.b[v]);
+                } else {
+                    // a and b hold the point c.
+                    const D sx = S::mul(r.zx[v], r.zx[v]);
+                    const D sy = S::mul(r.zy[v], r.zy[v]);
+                    sum = S::add(sx, sy);
+                    r.zy[v] = S::sub(S::mul(S::mul(r.zy[v], r.zx[v]), c.p1), r.b[v]);
+                    r.zx[v] = S::sub(S::sub(sx, sy), r.a[v]);
+                }
+                esc[v] |= static_cast<uint64_t>(S::greater(sum, c.p2)) << (k * N);
+                if constexpr (OverflowPossible) r.top[v] = S::max(sum, r.top[v]);
+            }
+        }
+    }
+
     // Runs blocks from `block` on with the lanes in registers, noting each lane that
     // finishes and refilling each vector whose lanes have all finished, until a vector
     // cannot be refilled here; returns the last block run.
     template <bool Check>
     int64_t advance(int64_t block) {
-        const D p1 = S::set1(work_.job->params.Param1);
-        const D p2 = S::set1(work_.job->params.Param2);
-        const D juliaRe = S::set1(kJuliaRe);
-        const D juliaIm = S::set1(kJuliaIm);
-        D zx[V], zy[V], a[V], b[V], top[V];
-        for (int v = 0; v < V; ++v) {
-            zx[v] = S::load(zx_[v]);
-            zy[v] = S::load(zy_[v]);
-            a[v] = S::load(a_[v]);
-            b[v] = S::load(b_[v]);
-            if constexpr (OverflowPossible) top[v] = S::load(top_[v]);
-        }
+        const Constants c = constants();
+        Registers r;
+        loadRegisters(r);
         int64_t stop = nextStop();
         const int64_t old = Repeats && !Check ? oldAfter() : kNever;
         int untilCheck = untilCheck_;  // kept in a register: the counts written may alias members
         for (;; ++block) {
             uint64_t esc[V];
-            for (int v = 0; v < V; ++v) esc[v] = 0;
-#pragma GCC unroll 1
-            for (int k = 0; k < kBlockSteps; ++k) {
-#pragma GCC unroll 16
-                for (int v = 0; v < V; ++v) {
-                    D sum;
-                    if constexpr (Julia) {
-                        // a and b hold zx*zx and zy*zy: the squares of the last test are
-                        // the squares this step starts from.
-                        const D nx = S::add(S::sub(a[v], b[v]), juliaRe);
-                        const D ny = S::add(S::mul(S::mul(zx[v], zy[v]), p1), juliaIm);
-                        zx[v] = nx;
-                        zy[v] = ny;
-                        a[v] = S::mul(nx, nx);
-                        b[v] = S::mul(ny, ny);
-                        sum = S::add(a[v], b[v]);
-                    } else {
-                        // a and b hold the point c.
-                        const D sx = S::mul(zx[v], zx[v]);
-                        const D sy = S::mul(zy[v], zy[v]);
-                        sum = S::add(sx, sy);
-                        zy[v] = S::sub(S::mul(S::mul(zy[v], zx[v]), p1), b[v]);
-                        zx[v] = S::sub(S::sub(sx, sy), a[v]);
-                    }
-                    esc[v] |= static_cast<uint64_t>(S::greater(sum, p2)) << (k * N);
-                    if constexpr (OverflowPossible) top[v] = S::max(sum, top[v]);
-                }
-            }
+            runBlock(r, c, esc);
             for (int v = 0; v < V; ++v) {
                 const uint64_t fresh = esc[v] & spread(watching_[v]);
                 if (fresh != 0) noteEscapes<Check>(v, block, fresh);
@@ -168,15 +211,15 @@ private:
 #pragma GCC unroll 16
                     for (int v = 0; v < V; ++v) {
                         if (watching_[v] == 0) continue;
-                        const uint32_t same = S::equal(zx[v], S::load(savedX_[v])) & watching_[v];
-                        if (same != 0) noteRepeats(v, same, zx[v], zy[v]);
+                        const uint32_t same = S::equal(r.zx[v], S::load(savedX_[v])) & watching_[v];
+                        if (same != 0) noteRepeats(v, same, r.zx[v], r.zy[v]);
                         if constexpr (OverflowPossible) {
                             // x - x is NaN exactly when x is not finite.
-                            const D t = S::add(S::sub(zx[v], zx[v]), S::sub(zy[v], zy[v]));
+                            const D t = S::add(S::sub(r.zx[v], r.zx[v]), S::sub(r.zy[v], r.zy[v]));
                             const uint32_t infinite = ~S::equal(t, t) & watching_[v];
                             if (infinite != 0) noteInfinite(v, infinite);
                         }
-                        if (block >= firstSave_[v]) saveLanes(v, block, zx[v], zy[v]);
+                        if (block >= firstSave_[v]) saveLanes(v, block, r.zx[v], r.zy[v]);
                         if (watching_[v] != kAllLanes && block >= oldAfter_[v] && !feedDry_) refillLanes_ = true;
                     }
                 }
@@ -191,10 +234,7 @@ private:
                         const double* x = nullptr;
                         double y = 0.0;
                         if (watching_[v] != 0 || !feed_.takeRow(N, pixel, x, y)) continue;
-                        zx[v] = S::loadu(x);
-                        zy[v] = S::set1(y);
-                        a[v] = Julia ? S::mul(zx[v], zx[v]) : zx[v];
-                        b[v] = Julia ? S::mul(zy[v], zy[v]) : zy[v];
+                        startRegisters(r, v, x, y);
                         startVector(v, pixel, block + 1);
                         --emptyVectors_;
                         if (lastOf_[v] < stop) stop = lastOf_[v];
@@ -212,14 +252,151 @@ private:
             if (emptyVectors_ > 0 || watchedLanes_ == 0 || (Check && refillLanes_) || block + 1 >= old) break;
         }
         untilCheck_ = untilCheck;
-        for (int v = 0; v < V; ++v) {
-            S::store(zx_[v], zx[v]);
-            S::store(zy_[v], zy[v]);
-            S::store(a_[v], a[v]);
-            S::store(b_[v], b[v]);
-            if constexpr (OverflowPossible) S::store(top_[v], top[v]);
-        }
+        storeRegisters(r);
         return block;
+    }
+
+    // The blocks of young work where no overflow is possible: while no vector is old, the
+    // lanes of a vector share their first block, and a vector refilled here counts the
+    // pixels of a row that follow its first one. So each vector's bookkeeping is a handful
+    // of numbers kept here rather than in the members; they are written back whenever
+    // something outside may read them. Returns the last block run.
+    int64_t advanceYoung(int64_t block) {
+        const Constants c = constants();
+        Registers r;
+        loadRegisters(r);
+        int64_t first[V];      // the block of the vector's test 0
+        int64_t last[V];       // the block of its last test
+        int64_t pixel[V];      // with `contiguous`, lane j counts pixel + j
+        uint32_t watching[V];
+        bool contiguous[V];
+        for (int v = 0; v < V; ++v) {
+            first[v] = firstBlock_[v][0];
+            last[v] = lastOf_[v];
+            pixel[v] = pixel_[v][0];
+            watching[v] = watching_[v];
+            contiguous[v] = contiguous_[v];
+        }
+        uint32_t started = 0;  // vectors started here, whose lane members are stale
+        int watched = watchedLanes_;
+        int empty = emptyVectors_;
+        int64_t counted = counted_;
+        const int64_t lastSteps = work_.lastTest / kBlockSteps;
+        // The tests of a vector's last block that count.
+        const int lastCounting = static_cast<int>(work_.lastTest % kBlockSteps) + 1;
+        const uint64_t lastMask = lastCounting * N >= 64 ? ~uint64_t{0} : (uint64_t{1} << (lastCounting * N)) - 1;
+        int64_t stop = kNever;
+        int64_t old = kNever;
+        for (int v = 0; v < V; ++v) {
+            if (watching[v] == 0) continue;
+            if (last[v] < stop) stop = last[v];
+            if (Repeats && first[v] + kOldBlocks < old) old = first[v] + kOldBlocks;
+        }
+
+        // Writes the counts of lanes `lanes` of vector v: start + the step of each lane's
+        // lowest bit in `bits`, or start itself where bits is 0.
+        const auto store = [&](int v, uint32_t lanes, int32_t start, uint64_t bits) {
+            if constexpr (kStoresCounts) {
+                if (contiguous[v]) {
+                    storeCounts(work_.counts + pixel[v], lanes, start, bits);
+                    return;
+                }
+            }
+            for (uint32_t left = lanes; left != 0; left &= left - 1) {
+                const int lane = __builtin_ctz(left);
+                const uint64_t mine = bits & (kLaneZero << lane);
+                const int32_t count = start + (mine == 0 ? 0 : __builtin_ctzll(mine) / N);
+                work_.counts[contiguous[v] ? pixel[v] + lane : pixel_[v][lane]] = count;
+            }
+        };
+        const auto finishLanes = [&](int v, uint32_t lanes) {
+            counted += __builtin_popcount(lanes);
+            watched -= __builtin_popcount(lanes);
+            watching[v] &= ~lanes;
+            if (watching[v] == 0) ++empty;
+        };
+        const auto writeBack = [&] {
+            for (int v = 0; v < V; ++v) {
+                if (started & (1u << v)) startVector(v, pixel[v], first[v]);
+                watching_[v] = watching[v];
+            }
+            started = 0;
+            watchedLanes_ = watched;
+            emptyVectors_ = empty;
+            counted_ = counted;
+        };
+
+        int untilCheck = untilCheck_;
+        for (;; ++block) {
+            uint64_t esc[V];
+            runBlock(r, c, esc);
+            const bool lastTests = block == stop;
+#pragma GCC unroll 16
+            for (int v = 0; v < V; ++v) {
+                uint64_t fresh = esc[v] & spread(watching[v]);
+                if (lastTests && last[v] == block) fresh &= lastMask;
+                if (fresh == 0) continue;
+                const uint32_t lanes = lanesOf(fresh);
+                store(v, lanes, static_cast<int32_t>((block - first[v]) * kBlockSteps), fresh);
+                finishLanes(v, lanes);
+            }
+            if (lastTests) {
+                stop = kNever;
+                for (int v = 0; v < V; ++v) {
+                    if (watching[v] == 0) continue;
+                    if (last[v] == block) {
+                        store(v, watching[v], work_.noEscape, 0);
+                        finishLanes(v, watching[v]);
+                    } else if (last[v] < stop) {
+                        stop = last[v];
+                    }
+                }
+            }
+            if (empty > 0) {
+#pragma GCC unroll 16
+                for (int v = 0; v < V; ++v) {
+                    int64_t p = 0;
+                    const double* x = nullptr;
+                    double y = 0.0;
+                    if (watching[v] != 0 || !feed_.takeRow(N, p, x, y)) continue;
+                    startRegisters(r, v, x, y);
+                    pixel[v] = p;
+                    first[v] = block + 1;
+                    last[v] = block + 1 + lastSteps;
+                    watching[v] = kAllLanes;
+                    contiguous[v] = true;
+                    started |= 1u << v;
+                    watched += N;
+                    --empty;
+                    if (last[v] < stop) stop = last[v];
+                }
+            }
+            if (--untilCheck == 0) {
+                untilCheck = kCheckBlocks;
+                writeBack();
+                if (checkIn()) {
+                    stopping_ = true;
+                    break;
+                }
+            }
+            if (empty > 0 || watched == 0 || block + 1 >= old) break;
+        }
+        untilCheck_ = untilCheck;
+        writeBack();
+        storeRegisters(r);
+        return block;
+    }
+
+    // The lanes with a bit in `bits`.
+    static uint32_t lanesOf(uint64_t bits) {
+        if constexpr (kBlockSteps == 8) {
+            bits |= bits >> (4 * N);
+            bits |= bits >> (2 * N);
+            bits |= bits >> N;
+        } else {
+            for (int k = 1; k < kBlockSteps; ++k) bits |= bits >> (k * N);
+        }
+        return static_cast<uint32_t>(bits) & kAllLanes;
     }
 
     // The first block in which some vector counting is old.
@@ -243,12 +420,6 @@ private:
             const int64_t start = (block - firstBlock_[v][0]) * kBlockSteps;
             const int64_t counting = work_.lastTest - start + 1;  // tests of this block that count
             if (counting < kBlockSteps) fresh &= (uint64_t{1} << (counting * N)) - 1;
-            if constexpr (kStoresCounts && !OverflowPossible) {
-                if (contiguous_[v]) {
-                    storeEscapes(v, static_cast<int32_t>(start), fresh);
-                    return;
-                }
-            }
         }
         uint32_t lanes = 0;
         while (fresh != 0) {
@@ -264,27 +435,18 @@ private:
     }
 
     // Where the traits can store a vector of counts: each lane's first escape step from the
-    // bits at once, every count of the vector in one masked store to its pixels in a row.
+    // bits at once, the counts of `lanes` in one masked store to pixels in a row from `at`.
     // The escape steps of the lanes are or-ed down the steps (a lane's first escape is the
     // bit with no bit of its lane before it), then the three bits of each first step are
-    // gathered per lane.
-    void storeEscapes(int v, int32_t start, uint64_t fresh) {
+    // gathered per lane. A lane without bits gets `start`.
+    static void storeCounts(int32_t* at, uint32_t lanes, int32_t start, uint64_t fresh) {
         static_assert(kBlockSteps == 8, "the step index has three bits");
         uint64_t before = fresh | (fresh << N);
         before |= before << (2 * N);
         before |= before << (4 * N);
         const uint64_t first = fresh & ~(before << N);
-        const uint32_t lanes = static_cast<uint32_t>(before >> (7 * N)) & kAllLanes;
-        const auto lanesOf = [](uint64_t bits) {
-            bits |= bits >> (4 * N);
-            bits |= bits >> (2 * N);
-            bits |= bits >> N;
-            return static_cast<uint32_t>(bits) & kAllLanes;
-        };
-        S::storeCounts(work_.counts + pixel_[v][0], lanes, start, lanesOf(first & kStepBit0),
-                       lanesOf(first & kStepBit1), lanesOf(first & kStepBit2));
-        counted_ += __builtin_popcount(lanes);
-        stopWatching(v, lanes);
+        S::storeCounts(at, lanes, start, lanesOf(first & kStepBit0), lanesOf(first & kStepBit1),
+                       lanesOf(first & kStepBit2));
     }
 
     void noteLastTests(int64_t block) {
