@@ -37,6 +37,10 @@
 // end early, so an old vector refills the lanes that have finished one by one instead of
 // waiting for its last lane; each lane keeps its own first block and its own saves.
 //
+// Young work where no overflow is possible has a loop of its own where the traits store
+// counts (advanceYoung): each vector's bookkeeping lives in a few local numbers, and the
+// members are brought up to date only when something outside reads them.
+//
 // Every kCheckBlocks blocks a thread looks at the stop request, polls if it is the calling
 // thread and its time has come, and gives up pixels past one known to overflow; a thread
 // that stops early names its first pixel not counted (pass_work.h).
@@ -61,8 +65,10 @@ public:
         for (int64_t block = 0; watchedLanes_ > 0 && !stopping_; ++block) {
             if (Repeats && oldAfter() <= block) {
                 block = advance<true>(block);
+            } else if constexpr (kYoungLoop) {
+                block = advanceYoung(block);
             } else {
-                block = OverflowPossible ? advance<false>(block) : advanceYoung(block);
+                block = advance<false>(block);
             }
             settle(block + 1);
         }
@@ -99,6 +105,10 @@ private:
     static constexpr uint64_t kStepBit2 = stepsWithBit(2);
     static constexpr bool kStoresCounts =
         requires(int32_t* at) { S::storeCounts(at, 0u, 0, 0u, 0u, 0u); };
+    // The young loop's own numbers need registers: with 16 vector registers they pushed
+    // lanes' values out to memory where the plain loop keeps them, and AVX2's deep view
+    // ran a tenth slower. So it runs where the traits store counts (32 registers).
+    static constexpr bool kYoungLoop = !OverflowPossible && kStoresCounts;
 
     // The count of a lane that only the scalar iteration can decide.
     static constexpr int32_t kRecount = std::numeric_limits<int32_t>::min();
@@ -296,17 +306,15 @@ private:
         // Writes the counts of lanes `lanes` of vector v: start + the step of each lane's
         // lowest bit in `bits`, or start itself where bits is 0.
         const auto store = [&](int v, uint32_t lanes, int32_t start, uint64_t bits) {
-            if constexpr (kStoresCounts) {
-                if (contiguous[v]) {
-                    storeCounts(work_.counts + pixel[v], lanes, start, bits);
-                    return;
-                }
+            if (contiguous[v]) {
+                storeCounts(work_.counts + pixel[v], lanes, start, bits);
+                return;
             }
             for (uint32_t left = lanes; left != 0; left &= left - 1) {
                 const int lane = __builtin_ctz(left);
                 const uint64_t mine = bits & (kLaneZero << lane);
                 const int32_t count = start + (mine == 0 ? 0 : __builtin_ctzll(mine) / N);
-                work_.counts[contiguous[v] ? pixel[v] + lane : pixel_[v][lane]] = count;
+                work_.counts[pixel_[v][lane]] = count;
             }
         };
         const auto finishLanes = [&](int v, uint32_t lanes) {
