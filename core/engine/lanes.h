@@ -397,13 +397,10 @@ private:
 
     // The lanes with a bit in `bits`.
     static uint32_t lanesOf(uint64_t bits) {
-        if constexpr (kBlockSteps == 8) {
-            bits |= bits >> (4 * N);
-            bits |= bits >> (2 * N);
-            bits |= bits >> N;
-        } else {
-            for (int k = 1; k < kBlockSteps; ++k) bits |= bits >> (k * N);
-        }
+        static_assert(kBlockSteps == 8, "the steps fold in three halvings");
+        bits |= bits >> (4 * N);
+        bits |= bits >> (2 * N);
+        bits |= bits >> N;
         return static_cast<uint32_t>(bits) & kAllLanes;
     }
 
