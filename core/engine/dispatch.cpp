@@ -61,6 +61,15 @@ bool overflowImpossible(const CountJob& job, int64_t end) {
     return true;
 }
 
+// Whether some row of the pixels wanted meets the parts counted apart.
+bool anyInteriorRun(const CountJob& job, int64_t end) {
+    const int64_t rows = (end + job.width - 1) / job.width;
+    for (int64_t r = 0; r < rows; ++r) {
+        if (engine::interiorRuns(job.xs, job.width, job.ys[r]).count > 0) return true;
+    }
+    return false;
+}
+
 void runThread(void* context) {
     auto& work = *static_cast<engine::PassWork*>(context);
     work.lanes(work);
@@ -122,6 +131,8 @@ int64_t countPixelsVector(const CountJob& job, int32_t* counts) {
     work.noEscape = !job.julia ? 0 : work.lastTest == INT32_MAX ? INT32_MAX : static_cast<int32_t>(work.lastTest + 1);
     work.overflowPossible = !overflowImpossible(job, end);
     work.repeats = engineRepeats();
+    // The interior runs of the Mandelbrot-type step with Param1 = 2 (interior.h).
+    work.interiorApart = work.repeats && !job.julia && !work.overflowPossible && job.params.Param1 == 2.0 && anyInteriorRun(job, end);
     work.lanes = lanesFor(engineLevel());
     work.control = job.control;
     work.caller = std::this_thread::get_id();

@@ -45,6 +45,7 @@
 // thread and its time has come, and gives up pixels past one known to overflow; a thread
 // that stops early names its first pixel not counted (pass_work.h).
 
+#include "interior.h"
 #include "pass_work.h"
 
 namespace varirid::engine {
@@ -54,26 +55,61 @@ inline constexpr int64_t kRepeatBlocks = 2;
 inline constexpr int64_t kOldBlocks = 640;
 inline constexpr int kCheckBlocks = 1024;
 
-template <class S, bool Julia, bool OverflowPossible, bool Repeats>
+template <class S, bool Julia, bool OverflowPossible, bool Repeats, bool Trap = false>
 class Lanes {
-public:
-    explicit Lanes(PassWork& work)
-        : work_(work), feed_(work), polls_(work.control != nullptr && std::this_thread::get_id() == work.caller) {}
+    static_assert(!Trap || (!Julia && !OverflowPossible && Repeats), "traps are for the Mandelbrot-type step alone");
 
-    void run() {
-        for (int v = 0; v < V; ++v) refillVector(v, 0);
-        for (int64_t block = 0; watchedLanes_ > 0 && !stopping_; ++block) {
-            if (Repeats && oldAfter() <= block) {
-                block = advance<true>(block);
-            } else if constexpr (kYoungLoop) {
-                block = advanceYoung(block);
-            } else {
-                block = advance<false>(block);
-            }
-            settle(block + 1);
+public:
+    Lanes(PassWork& work, const PixelFeed& feed)
+        : work_(work), feed_(feed), polls_(work.control != nullptr && std::this_thread::get_id() == work.caller) {}
+
+    // Counts every pixel the feed hands out. With a turn, which must be given where the
+    // feed puts interior runs aside, takes turns with the lanes that count those: each
+    // time a few vectors' worth wait, calls turn(partner), which returns whether to stop.
+    [[gnu::always_inline]] void run(bool (*turn)(void*) = nullptr, void* partner = nullptr) {
+        // Members rather than locals: the block loop keeps its values in registers only if
+        // nothing else lives across it.
+        turn_ = turn;
+        partner_ = partner;
+        turnAt_ = kTurnPixels;
+        start();
+        while (busy()) {
+            step();
+            if (turn_ != nullptr && feed_.pixelsPutAside() >= turnAt_ && takeTurn()) break;
         }
+        finish();
+    }
+
+    // The same in parts, for a thread that takes turns between two sets of lanes.
+    void start() {
+        for (int v = 0; v < V; ++v) refillVector(v, 0);
+    }
+    bool busy() const { return watchedLanes_ > 0 && !stopping_; }
+    bool stopping() const { return stopping_; }
+    // Runs blocks until some vector needs pixels that the loop cannot give it, then gives
+    // the vectors whose lanes have all finished new pixels.
+    [[gnu::always_inline]] void step() {
+        if (Repeats && oldAfter() <= block_) {
+            block_ = advanceChecking(block_);
+        } else if constexpr (kYoungLoop) {
+            block_ = advanceYoung(block_);
+        } else {
+            block_ = advance<false>(block_);
+        }
+        settle(++block_);
+    }
+    // Gives pixels to the vectors that have none, where the feed has some by now.
+    void topUp() {
+        feedDry_ = false;
+        settle(block_);
+    }
+    const PixelFeed& feed() const { return feed_; }
+    // Pixels handed out or waiting: hands on the progress and names the first pixel left
+    // uncounted, if any.
+    void finish() {
         if (work_.control != nullptr) publishProgress();
-        if (stopping_) work_.reportUncounted(firstPending());
+        const int64_t pending = firstPending();
+        if (pending < work_.end) work_.reportUncounted(pending);
     }
 
 private:
@@ -81,6 +117,13 @@ private:
     static constexpr int N = S::kLanes;
     static constexpr int V = S::kVectors;
     static constexpr int64_t kNever = std::numeric_limits<int64_t>::max();
+    static constexpr int64_t kTurnPixels = 4 * V * N;  // put aside before the partner's turn
+
+    // Returns whether to stop.
+    [[gnu::noinline]] bool takeTurn() {
+        turnAt_ = feed_.pixelsPutAside() + kTurnPixels;
+        return turn_(partner_);
+    }
     static constexpr uint32_t kAllLanes = (1u << N) - 1;
     static_assert(N * kBlockSteps <= 64, "a block's escape bits must fit one word");
 
@@ -125,11 +168,22 @@ private:
     };
     struct Constants {
         D p1, p2, juliaRe, juliaIm;
+        D trapMost;  // for trappedLanes (interior.h)
     };
 
     Constants constants() const {
-        return {S::set1(work_.job->params.Param1), S::set1(work_.job->params.Param2), S::set1(kJuliaRe),
-                S::set1(kJuliaIm)};
+        const double p2 = work_.job->params.Param2;
+        return {S::set1(work_.job->params.Param1), S::set1(p2), S::set1(kJuliaRe), S::set1(kJuliaIm),
+                S::set1((p2 < InteriorTrap::kMostRadius ? p2 : InteriorTrap::kMostRadius) / InteriorTrap::kUp)};
+    }
+
+    // With Trap: the lanes of vector v that the interior trap holds and that are counting.
+    [[gnu::noinline]] static void trapAll(const Registers& r, const Constants& c, const uint32_t* watching, uint32_t* held) {
+#pragma GCC unroll 16
+        for (int v = 0; v < V; ++v) held[v] = trappedLanes<S>(r.zx[v], r.zy[v], r.a[v], r.b[v], c.p1, c.trapMost) & watching[v];
+    }
+    [[gnu::always_inline]] static uint32_t trapped(const Registers& r, const Constants& c, int v, uint32_t watching) {
+        return trappedLanes<S>(r.zx[v], r.zy[v], r.a[v], r.b[v], c.p1, c.trapMost) & watching;
     }
 
     [[gnu::always_inline]] void loadRegisters(Registers& r) const {
@@ -197,8 +251,10 @@ private:
     // Runs blocks from `block` on with the lanes in registers, noting each lane that
     // finishes and refilling each vector whose lanes have all finished, until a vector
     // cannot be refilled here; returns the last block run.
+    // Inlined where it is used: as a function of its own, with the lanes' state behind a
+    // pointer, the plain loop kept its escape bits in memory and ran a tenth slower.
     template <bool Check>
-    int64_t advance(int64_t block) {
+    [[gnu::always_inline]] int64_t advance(int64_t block) {
         const Constants c = constants();
         Registers r;
         loadRegisters(r);
@@ -215,6 +271,15 @@ private:
             if (block == stop) {
                 noteLastTests(block);
                 stop = nextStop();
+            }
+            if constexpr (Trap) {
+                for (int v = 0; v < V; ++v) {
+                    if (watching_[v] == 0) continue;
+                    const uint32_t lanes = trapped(r, c, v, watching_[v]);
+                    if (lanes == 0) continue;
+                    for (uint32_t left = lanes; left != 0; left &= left - 1) record(v, __builtin_ctz(left), work_.noEscape);
+                    stopWatching(v, lanes);
+                }
             }
             if constexpr (Repeats && Check) {
                 if (block % kRepeatBlocks == 0) {
@@ -266,12 +331,15 @@ private:
         return block;
     }
 
+    // The checking loop, where the compiler sees fit.
+    int64_t advanceChecking(int64_t block) { return advance<true>(block); }
+
     // The blocks of young work where no overflow is possible: while no vector is old, the
     // lanes of a vector share their first block, and a vector refilled here counts the
     // pixels of a row that follow its first one. So each vector's bookkeeping is a handful
     // of numbers kept here rather than in the members; they are written back whenever
     // something outside may read them. Returns the last block run.
-    int64_t advanceYoung(int64_t block) {
+    [[gnu::always_inline]] int64_t advanceYoung(int64_t block) {
         const Constants c = constants();
         Registers r;
         loadRegisters(r);
@@ -358,6 +426,17 @@ private:
                     } else if (last[v] < stop) {
                         stop = last[v];
                     }
+                }
+            }
+            if (Trap && (block & 1) == 0) {
+                uint32_t held[V];
+                trapAll(r, c, watching, held);
+#pragma GCC unroll 16
+                for (int v = 0; v < V; ++v) {
+                    const uint32_t lanes = held[v];
+                    if (lanes == 0) continue;
+                    store(v, lanes, work_.noEscape, 0);
+                    finishLanes(v, lanes);
                 }
             }
             if (empty > 0) {
@@ -733,14 +812,65 @@ private:
     bool feedDry_ = false;          // this thread has no pixels left to take
     int untilCheck_ = kCheckBlocks;  // blocks to the next checkIn()
     bool stopping_ = false;
+    int64_t block_ = 0;             // the next block to run
+    bool (*turn_)(void*) = nullptr;  // run(): the partner's turn
+    void* partner_ = nullptr;
+    int64_t turnAt_ = 0;            // pixels put aside when the partner's turn comes
     int64_t counted_ = 0;           // pixels this thread has written
     int64_t published_ = 0;         // of which handed on to the pass
 };
 
+// The interior runs (interior_runs.h) in lanes of their own, so that the checks that end
+// them cost the other pixels nothing. They take their turn whenever a few vectors' worth
+// have been put aside, so that they never lag far behind the rest: a pass that stops keeps
+// the pixels counted before its first uncounted one, and a lagging run would cut that short.
+template <class S>
+using InteriorLanes = Lanes<S, false, false, true, true>;
+
+// Runs the interior lanes while pixels wait for them, or to the end; returns whether they
+// stopped. A function of its own, so that the loop of the other lanes keeps its registers.
+template <class S>
+[[gnu::noinline]] bool catchUp(InteriorLanes<S>& inside, bool toTheEnd) {
+    inside.topUp();
+    while (inside.busy() && (toTheEnd || inside.feed().pixelsWaiting() > 0)) inside.step();
+    return inside.stopping();
+}
+
+// The Mandelbrot-type step where no overflow is possible, with repeats: where the interior
+// runs (interior_runs.h) are counted apart, they have lanes of their own, so that the
+// checks that end them cost the other pixels nothing. They take their turn whenever a few
+// vectors' worth have been put aside, so that they never lag far behind the rest: a pass
+// that stops keeps the pixels counted before its first uncounted one, and a lagging run
+// would cut that short.
+template <class S>
+[[gnu::noinline]] void runWithInterior(PassWork& work) {
+    std::vector<PixelSpan> apart;
+    InteriorLanes<S> inside(work, PixelFeed(work, apart));
+    inside.start();
+    Lanes<S, false, false, true> rest(work, PixelFeed(work, &apart));
+    const auto turn = [](void* partner) { return catchUp<S>(*static_cast<InteriorLanes<S>*>(partner), false); };
+    rest.run(turn, &inside);
+    // The rest may have stopped at a stop request or at its feed's refusal; either way the
+    // interior lanes go on only if nothing was asked to stop.
+    if (!rest.stopping() && !inside.stopping() && !work.stopRequested()) catchUp<S>(inside, true);
+    inside.finish();
+}
+
 template <class S, bool Julia, bool OverflowPossible>
 void runLanesWith(PassWork& work) {
-    work.repeats ? Lanes<S, Julia, OverflowPossible, true>(work).run()
-                 : Lanes<S, Julia, OverflowPossible, false>(work).run();
+    if (!work.repeats) {
+        Lanes<S, Julia, OverflowPossible, false>(work, PixelFeed(work)).run();
+        return;
+    }
+    if constexpr (!Julia && !OverflowPossible) {
+        if (work.interiorApart) {
+            runWithInterior<S>(work);
+            return;
+        }
+    }
+    {
+        Lanes<S, Julia, OverflowPossible, true>(work, PixelFeed(work)).run();
+    }
 }
 
 template <class S>
