@@ -32,9 +32,10 @@
 // upper bound is raised by the factor kUp = 1 + 2^-40, which covers the few roundings of
 // its own computation (each at most 2^-53 relative), and 2d is taken as kSlack = 2^-47,
 // which leaves more than 5e-15 over for the errors of underflow (below 2^-1000). The radius
-// t may be any number: a poor one only makes the proof fail. The one taken here,
-// t = (1 - |2 z0||2 z1|) / (2 (|2 z1| + |2 z0|^2 + 1/2)), is near the best for small
-// distances |z2 - z0|. NaN and infinities fail every comparison, so they prove nothing.
+// t may be any positive number: a poor one only makes the proof fail. The one taken here,
+// t = (1 - |2 z0||2 z1|) / (2 (|2 z1| + |2 z0|^2 + 1)), is near the best for small
+// distances |z2 - z0|, and at most 1/2. NaN and infinities fail every comparison, so they
+// prove nothing.
 
 #include <cstdint>
 
@@ -50,7 +51,8 @@ struct InteriorTrap {
 // The lanes of (zx, zy) whose orbit the trap above holds, as bits, lane 0 lowest. `a` and
 // `b` are the point, p1 is Param1 (which must be 2), and `most` is
 // min(Param2, 4) / (1 + 2^-40), all in every lane. S is an engine traits type (lanes.h)
-// with sqrt and div; ScalarTraits below runs it on single doubles.
+// with sqrtAbove(a), at least sqrt(a) for a >= 0 and NaN for NaN, and roughDiv(a, b), near
+// a / b (it only picks the radius t); ScalarTraits below runs it on single doubles.
 template <class S>
 [[gnu::always_inline]] inline uint32_t trappedLanes(typename S::D zx, typename S::D zy, typename S::D a,
                                                     typename S::D b, typename S::D p1, typename S::D most) {
@@ -75,14 +77,15 @@ template <class S>
     const D m0 = S::add(abs0, abs0);
     const D m1 = S::add(abs1, abs1);
     const D one = S::set1(1.0);
-    const D half = S::set1(0.5);
-    const D halfDenominator = S::add(S::add(m1, S::mul(m0, m0)), half);
+    const D halfDenominator = S::add(S::add(m1, S::mul(m0, m0)), one);
     const D t = S::roughDiv(S::sub(one, S::mul(m0, m1)), S::add(halfDenominator, halfDenominator));
     const D r1 = S::mul(S::add(S::add(S::mul(t, t), S::mul(m0, t)), slack), up);
     const D needed = S::mul(S::add(S::add(S::add(gap, slack), S::mul(m1, r1)), S::mul(r1, r1)), up);
     const D reach0 = S::add(abs0, t);
     const D reach1 = S::add(abs1, r1);
-    return S::greater(t, needed) & S::greater(most, S::mul(reach0, reach0)) & S::greater(most, S::mul(reach1, reach1));
+    // A radius must be positive: with t < 0 the bounds above turn negative and mean nothing.
+    return S::greater(t, S::set1(0.0)) & S::greater(t, needed) & S::greater(most, S::mul(reach0, reach0)) &
+           S::greater(most, S::mul(reach1, reach1));
 }
 
 // Single doubles as a one-lane vector, for the proof's own tests.
@@ -92,8 +95,8 @@ struct ScalarTraits {
     static D add(D a, D b) { return a + b; }
     static D sub(D a, D b) { return a - b; }
     static D mul(D a, D b) { return a * b; }
-    static D div(D a, D b) { return a / b; }
-    static D sqrt(D a) { return __builtin_sqrt(a); }
+    static D sqrtAbove(D a) { return __builtin_sqrt(a) * InteriorTrap::kUp; }
+    static D roughDiv(D a, D b) { return a / b; }
     static uint32_t greater(D a, D b) { return a > b ? 1u : 0u; }
 };
 

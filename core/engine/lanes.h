@@ -8,6 +8,7 @@
 //   load, loadu, store, set1, add, sub, mul, max
 //   greater(a, b)        the lanes with a > b (false for NaN) as bits, lane 0 lowest
 //   equal(a, b)          the lanes with a == b (false for NaN) as bits
+//   sqrtAbove, roughDiv  for the interior trap (interior.h)
 //   storeCounts(at, lanes, start, b0, b1, b2)   optional: at[j] = start + b0_j + 2 b1_j
 //                        + 4 b2_j for each lane j in `lanes` (b0, b1, b2: a bit per lane)
 // Everything here is a template, so each instruction set gets its own code.
@@ -174,7 +175,7 @@ private:
     Constants constants() const {
         const double p2 = work_.job->params.Param2;
         return {S::set1(work_.job->params.Param1), S::set1(p2), S::set1(kJuliaRe), S::set1(kJuliaIm),
-                S::set1((p2 < InteriorTrap::kMostRadius ? p2 : InteriorTrap::kMostRadius) / InteriorTrap::kUp)};
+                S::set1((p2 >= InteriorTrap::kMostRadius ? InteriorTrap::kMostRadius : p2) / InteriorTrap::kUp)};
     }
 
     // With Trap: the lanes of vector v that the interior trap holds and that are counting.
@@ -850,9 +851,10 @@ template <class S>
     Lanes<S, false, false, true> rest(work, PixelFeed(work, &apart));
     const auto turn = [](void* partner) { return catchUp<S>(*static_cast<InteriorLanes<S>*>(partner), false); };
     rest.run(turn, &inside);
-    // The rest may have stopped at a stop request or at its feed's refusal; either way the
-    // interior lanes go on only if nothing was asked to stop.
-    if (!rest.stopping() && !inside.stopping() && !work.stopRequested()) catchUp<S>(inside, true);
+    // To the end; after a stop request only until the interior lanes next look at it, which
+    // counts what little waits for them, most of it at once, and keeps the pixels counted
+    // before the first uncounted one as many as they were without them.
+    if (!inside.stopping()) catchUp<S>(inside, true);
     inside.finish();
 }
 

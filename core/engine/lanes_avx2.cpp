@@ -23,10 +23,9 @@ struct Avx2 {
     static D add(D a, D b) { return _mm256_add_pd(a, b); }
     static D sub(D a, D b) { return _mm256_sub_pd(a, b); }
     static D mul(D a, D b) { return _mm256_mul_pd(a, b); }
-    static D div(D a, D b) { return _mm256_div_pd(a, b); }
-    static D sqrtAbove(D a) { return mul(sqrt(a), set1(1.0 + 0x1p-40)); }
-    static D roughDiv(D a, D b) { return div(a, b); }
-    static D sqrt(D a) { return _mm256_sqrt_pd(a); }
+    // For the interior trap (interior.h).
+    static D sqrtAbove(D a) { return mul(_mm256_sqrt_pd(a), set1(InteriorTrap::kUp)); }
+    static D roughDiv(D a, D b) { return _mm256_div_pd(a, b); }
     static D max(D a, D b) { return _mm256_max_pd(a, b); }
     static uint32_t greater(D a, D b) {
         return static_cast<uint32_t>(_mm256_movemask_pd(_mm256_cmp_pd(a, b, _CMP_GT_OQ)));

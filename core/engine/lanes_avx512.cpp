@@ -25,14 +25,14 @@ struct Avx512 {
     static D add(D a, D b) { return _mm512_add_pd(a, b); }
     static D sub(D a, D b) { return _mm512_sub_pd(a, b); }
     static D mul(D a, D b) { return _mm512_mul_pd(a, b); }
-    static D div(D a, D b) { return _mm512_div_pd(a, b); }
-    // Above sqrt(a) for a >= 0: the estimate is within 2^-14, and a tiny addend keeps a = 0 from inf * 0.
+    // For the interior trap (interior.h). b * rsqrt14(b) is within 2^-14 of sqrt(b), so
+    // raised by 2^-12 it lies above, and above sqrt(a); the tiny addend keeps a = 0 from
+    // giving inf * 0. Infinity and NaN give NaN.
     static D sqrtAbove(D a) {
         const D b = _mm512_add_pd(a, _mm512_set1_pd(0x1p-200));
         return _mm512_mul_pd(_mm512_mul_pd(b, _mm512_mask_rsqrt14_pd(b, 0xFF, b)), _mm512_set1_pd(1.0 + 0x1p-12));
     }
     static D roughDiv(D a, D b) { return _mm512_mul_pd(a, _mm512_mask_rcp14_pd(b, 0xFF, b)); }
-    static D sqrt(D a) { return _mm512_mask_sqrt_pd(a, 0xFF, a); }  // masked, as max
     // The masked forms: GCC 12 warns about the undefined source of the plain ones.
     static D max(D a, D b) { return _mm512_mask_max_pd(b, 0xFF, a, b); }
     static uint32_t greater(D a, D b) { return _mm512_cmp_pd_mask(a, b, _CMP_GT_OQ); }

@@ -150,17 +150,10 @@ public:
         return true;
     }
 
-    // Whether it refused pixels because a stop was asked for.
-    bool stopped() const { return stopped_; }
-
 private:
     bool takeChunk() {
-        if (exhausted_) return false;
-        if (work_.stopRequested()) {
-            exhausted_ = true;
-            stopped_ = true;
-            return false;
-        }
+        // A list's runs were taken with their chunks, so a stop does not hold them back: the
+        // lanes that count them stop at their next look at the request.
         if (spans_ != nullptr) {
             // The list may grow while it is handed out.
             if (next_ == spans_->size()) return false;
@@ -171,6 +164,11 @@ private:
             col_ = static_cast<int32_t>(span.pixel % work_.job->width);
             limit_ = col_ + span.length;
             return true;
+        }
+        if (exhausted_) return false;
+        if (work_.stopRequested()) {
+            exhausted_ = true;
+            return false;
         }
         const int64_t begin = work_.nextChunk.fetch_add(1, std::memory_order_relaxed) * work_.chunkPixels;
         // Chunks are taken in order, so once one lies past the end or past a known
@@ -230,7 +228,6 @@ private:
     int32_t col_ = 0;
     int32_t limit_ = 0;  // the column where the pixels handed out in one piece end
     bool exhausted_ = false;
-    bool stopped_ = false;
 };
 
 void countLanesSse2(PassWork& work);

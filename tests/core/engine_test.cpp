@@ -188,6 +188,34 @@ std::vector<Picture> deepPictures() {
     return pictures;
 }
 
+// Pictures whose pixels in the main cardioid and the disc of period 2 are counted apart
+// and end on a trap: where orbits settle slowly (the cusp, the point where the two parts
+// meet, the disc's far end), thresholds that the traps' discs do not fit, rows that start
+// or end inside, limits inside a run, and x falling or rising.
+std::vector<Picture> interiorPictures() {
+    const int32_t side = kEmulated ? 24 : 64;
+    const int32_t deep = kEmulated ? 3000 : 20000;
+    const auto around = [&](std::string what, IterationParams params, double cx, double cy, double half,
+                            int64_t limit = -1) {
+        return viewPicture(std::move(what), params, false, cx + half, cx - half, cy - half, cy + half, side, side, limit);
+    };
+    return {
+        viewPicture("base area, x rising", {259, 2.0, 8.0}, false, -0.6, 2.1, -1.2, 1.2, side, side),
+        viewPicture("base area, limit inside the cardioid", {259, 2.0, 8.0}, false, 2.1, -0.6, -1.2, 1.2, side, side,
+                    int64_t{side} * side / 2 + side / 3),
+        around("the cusp", {deep, 2.0, 8.0}, -0.25, 0.0, 1e-3),
+        around("where the parts meet", {deep, 2.0, 8.0}, 0.75, 0.0, 1e-3),
+        around("where the parts meet, near", {deep, 2.0, 8.0}, 0.75, 1e-3, 1e-6),
+        around("far end of the disc", {deep, 2.0, 8.0}, 1.25, 0.0, 1e-2),
+        around("edge of the cardioid", {deep, 2.0, 8.0}, 0.0, 0.6495, 1e-2),
+        around("inside, threshold 1", {deep, 2.0, 1.0}, 0.3, 0.0, 0.3),
+        around("inside, threshold 0.3", {259, 2.0, 0.3}, 0.3, 0.0, 0.3),
+        around("inside, threshold 0.25", {259, 2.0, 0.25}, 0.0, 0.0, 0.1),
+        around("inside, depth 0", {0, 2.0, 8.0}, 0.0, 0.0, 0.1),
+        around("inside, depth 9", {9, 2.0, 8.0}, 0.0, 0.0, 0.4),
+    };
+}
+
 // The picture again with depths equal to counts that its pixels reach, so that some pixels
 // escape exactly at their last test; eight depths with different remainders modulo 8.
 std::vector<Picture> lastTestPictures(const Picture& picture, int32_t from, int32_t below) {
@@ -314,6 +342,8 @@ TEST_F(Engine, EscapesAtTheLastTest) {
 
 TEST_F(Engine, DeepPicturesMatchThePlainLoop) { expectSameAsScalar(deepPictures()); }
 
+TEST_F(Engine, InteriorPicturesMatchThePlainLoop) { expectSameAsScalar(interiorPictures()); }
+
 // The scalar iteration that ends on repeats, which the lanes fall back on, against the
 // iterations themselves: random points over the base area and special ones, at depths
 // from negative to deep, with parameters that overflow, loop or give NaN.
@@ -418,6 +448,33 @@ TEST_F(Engine, StopLeavesTheCountedPixelsInRowOrder) {
             EXPECT_FALSE(control.backwards);
             counts.resize(static_cast<std::size_t>(kFirstSlow));
             EXPECT_EQ(counts, expected);
+        }
+    }
+}
+
+// Each row: pixels inside the cardioid, which are counted apart, then points on the real
+// line whose orbits wander for long before they repeat. A stop while the latter run must
+// still leave the former counted: they lie first.
+TEST_F(Engine, AStopKeepsThePixelsCountedApartBeforeIt) {
+    constexpr int32_t kWidth = 40;
+    constexpr int32_t kInside = 8;
+    Picture picture{"inside, then slow", {INT32_MAX, 2.0, 8.0}, false, {}, std::vector<double>(4, 0.0), -1};
+    for (int32_t col = 0; col < kWidth; ++col) picture.xs.push_back(col < kInside ? 0.0 : 1.9 - 1e-3 * col);
+    for (const EngineLevel level : levelsHere()) {
+        setEngineLevel(level);
+        for (const int threads : {1, 2}) {
+            SCOPED_TRACE(testing::Message() << levelName(level) << ", " << threads << " threads");
+            setEngineThreads(threads);
+            // Stops at its first poll.
+            StopAtFirstSlowPixel control(0);
+            CountJob job = jobOf(picture);
+            job.control = &control;
+            std::vector<int32_t> counts(static_cast<std::size_t>(kWidth) * 4, -12345);
+            const int64_t done = countPixels(job, counts.data());
+            EXPECT_TRUE(control.stopped());
+            EXPECT_GE(done, kInside);
+            EXPECT_LT(done, kWidth);
+            for (int64_t p = 0; p < done; ++p) EXPECT_EQ(counts[static_cast<std::size_t>(p)], 0) << "pixel " << p;
         }
     }
 }
