@@ -131,8 +131,10 @@ int64_t countPixelsVector(const CountJob& job, int32_t* counts) {
     work.noEscape = !job.julia ? 0 : work.lastTest == INT32_MAX ? INT32_MAX : static_cast<int32_t>(work.lastTest + 1);
     work.overflowPossible = !overflowImpossible(job, end);
     work.repeats = engineRepeats();
-    // The interior runs of the Mandelbrot-type step with Param1 = 2 (interior.h).
-    work.interiorApart = work.repeats && !job.julia && !work.overflowPossible && job.params.Param1 == 2.0 && anyInteriorRun(job, end);
+    // The interior runs of the Mandelbrot-type step with Param1 = 2 (interior.h), where a
+    // row meets them; other views keep the plain path, whose loop stays as it was.
+    work.interiorApart = work.repeats && !job.julia && !work.overflowPossible && job.params.Param1 == 2.0 &&
+                         anyInteriorRun(job, end);
     work.lanes = lanesFor(engineLevel());
     work.control = job.control;
     work.caller = std::this_thread::get_id();

@@ -1,12 +1,13 @@
 #pragma once
 
 // Which pixels the engine counts apart (interior.h says why): those in the main cardioid
-// and the disc of period 2. The step z <- z^2 - c subtracts the point, so both are
-// mirrored: the cardioid of the points -c around x = 0.125, and the disc of radius 1/4
+// and the disc of period 2, short of their edges. The step z <- z^2 - c subtracts the
+// point, so both are mirrored: the cardioid of the points -c around x = 0.125, and the disc
 // around (1, 0). Each meets a row in one run of columns, found by halving. A pixel taken
 // for the wrong side costs time, never a count.
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 namespace varirid::engine {
@@ -21,18 +22,27 @@ struct InteriorRuns {
 
 namespace interior_detail {
 
+// The attracting loop of a point inside either part draws nearby orbits in by the factor
+// |m| per turn, its multiplier; near the edge, where |m| nears 1, orbits settle slowly, and
+// a pixel there may run long before a trap holds it, or never be held. Those stay with the
+// other pixels, whose lanes their neighbours keep busy: only |m| <= kMultiplier counts.
+inline constexpr double kMultiplier = 0.9;
+
+// Of the point p = -x - iy: m = 1 - sqrt(1 - 4p), the principal root, for the fixed point.
 inline bool inCardioid(double x, double y) {
-    // Of the point p = -x + i(-y): with q = p - 1/4, inside where |q|^2 (|q|^2 + Re q) <=
-    // Im(q)^2 / 4.
-    const double re = -x - 0.25;
-    const double im2 = y * y;
-    const double r = re * re + im2;
-    return r * (r + re) <= 0.25 * im2;
+    const double re = 1.0 + 4.0 * x;
+    const double im = 4.0 * y;
+    const double size = std::sqrt(re * re + im * im);
+    const double rootRe = std::sqrt(0.5 * (size + re));
+    const double rootIm = std::copysign(std::sqrt(0.5 * (size - re)), im);
+    const double mRe = 1.0 - rootRe;
+    return mRe * mRe + rootIm * rootIm <= kMultiplier * kMultiplier;
 }
 
+// Of p = -x - iy: m = 4 (1 + p) for the loop of two.
 inline bool inDisc(double x, double y) {
     const double dx = x - 1.0;
-    return dx * dx + y * y <= 1.0 / 16.0;
+    return dx * dx + y * y <= (kMultiplier * kMultiplier) / 16.0;
 }
 
 // The run of columns around the one nearest `centre` for which inside(x, y) holds, assuming

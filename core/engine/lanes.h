@@ -42,6 +42,11 @@
 // counts (advanceYoung): each vector's bookkeeping lives in a few local numbers, and the
 // members are brought up to date only when something outside reads them.
 //
+// Interior: where a view of the Mandelbrot-type step with Param1 = 2 has pixels in the main
+// cardioid or the disc of period 2 (interior_runs.h) and no overflow is possible, those
+// pixels have lanes of their own (runWithInterior below), which every other block look for
+// a trap that proves a lane never escapes (interior.h) and end it there.
+//
 // Every kCheckBlocks blocks a thread looks at the stop request, polls if it is the calling
 // thread and its time has come, and gives up pixels past one known to overflow; a thread
 // that stops early names its first pixel not counted (pass_work.h).
@@ -73,10 +78,11 @@ public:
         turn_ = turn;
         partner_ = partner;
         turnAt_ = kTurnPixels;
+        sharesTime_ = turn != nullptr;
         start();
         while (busy()) {
             step();
-            if (turn_ != nullptr && feed_.pixelsPutAside() >= turnAt_ && takeTurn()) break;
+            if (turn_ != nullptr && (yielded_ || feed_.pixelsPutAside() >= turnAt_) && takeTurn()) break;
         }
         finish();
     }
@@ -87,9 +93,15 @@ public:
     }
     bool busy() const { return watchedLanes_ > 0 && !stopping_; }
     bool stopping() const { return stopping_; }
+    // Taking turns, each set of lanes gives the other its turn at every look at the stop
+    // request (every kCheckBlocks blocks), so that pixels that run long in either make
+    // progress side by side; yielded() tells whether the last step ended so.
+    void shareTime() { sharesTime_ = true; }
+    bool yielded() const { return yielded_; }
     // Runs blocks until some vector needs pixels that the loop cannot give it, then gives
     // the vectors whose lanes have all finished new pixels.
     [[gnu::always_inline]] void step() {
+        yielded_ = false;
         if (Repeats && oldAfter() <= block_) {
             block_ = advanceChecking(block_);
         } else if constexpr (kYoungLoop) {
@@ -105,8 +117,7 @@ public:
         settle(block_);
     }
     const PixelFeed& feed() const { return feed_; }
-    // Pixels handed out or waiting: hands on the progress and names the first pixel left
-    // uncounted, if any.
+    // At the end: hands on the progress and names the first pixel left uncounted, if any.
     void finish() {
         if (work_.control != nullptr) publishProgress();
         const int64_t pending = firstPending();
@@ -114,17 +125,17 @@ public:
     }
 
 private:
-    using D = typename S::D;
-    static constexpr int N = S::kLanes;
-    static constexpr int V = S::kVectors;
-    static constexpr int64_t kNever = std::numeric_limits<int64_t>::max();
-    static constexpr int64_t kTurnPixels = 4 * V * N;  // put aside before the partner's turn
-
     // Returns whether to stop.
     [[gnu::noinline]] bool takeTurn() {
         turnAt_ = feed_.pixelsPutAside() + kTurnPixels;
         return turn_(partner_);
     }
+
+    using D = typename S::D;
+    static constexpr int N = S::kLanes;
+    static constexpr int V = S::kVectors;
+    static constexpr int64_t kNever = std::numeric_limits<int64_t>::max();
+    static constexpr int64_t kTurnPixels = 4 * V * N;  // put aside before the partner's turn
     static constexpr uint32_t kAllLanes = (1u << N) - 1;
     static_assert(N * kBlockSteps <= 64, "a block's escape bits must fit one word");
 
@@ -178,13 +189,34 @@ private:
                 S::set1((p2 >= InteriorTrap::kMostRadius ? InteriorTrap::kMostRadius : p2) / InteriorTrap::kUp)};
     }
 
-    // With Trap: the lanes of vector v that the interior trap holds and that are counting.
-    [[gnu::noinline]] static void trapAll(const Registers& r, const Constants& c, const uint32_t* watching, uint32_t* held) {
-#pragma GCC unroll 16
-        for (int v = 0; v < V; ++v) held[v] = trappedLanes<S>(r.zx[v], r.zy[v], r.a[v], r.b[v], c.p1, c.trapMost) & watching[v];
+    // When the traps are looked for: every other block while some vector is young, since
+    // most lanes are held within a few dozen blocks or not for long; then every 16th, and
+    // in the checking loop every 64th, where an orbit that settles slowly may still be
+    // held. A look costs about as much as two blocks.
+    static constexpr int64_t kYoungTrapBlocks = 64;
+    static bool youngTraps(int64_t block, const int64_t* first, const uint32_t* watching) {
+        bool young = false;
+        for (int v = 0; v < V; ++v) young |= watching[v] != 0 && block - first[v] < kYoungTrapBlocks;
+        return young;
     }
-    [[gnu::always_inline]] static uint32_t trapped(const Registers& r, const Constants& c, int v, uint32_t watching) {
-        return trappedLanes<S>(r.zx[v], r.zy[v], r.a[v], r.b[v], c.p1, c.trapMost) & watching;
+    bool trapsDue(int64_t block, bool checking) const {
+        if (checking) return (block & 63) == 0;
+        if ((block & 1) != 0) return false;
+        if ((block & 15) == 0) return true;
+        int64_t first[V];
+        for (int v = 0; v < V; ++v) first[v] = firstBlock_[v][0];
+        return youngTraps(block, first, watching_);
+    }
+
+    // With Trap, when due: the lanes of each vector that the interior trap holds
+    // among those counting. A function of its own: inlined, its many values pushed the
+    // lanes' out of the registers, and checks every block cost more than they saved.
+    [[gnu::noinline]] static void trapAll(const Registers& r, const Constants& c, const uint32_t* watching,
+                                          uint32_t* held) {
+#pragma GCC unroll 16
+        for (int v = 0; v < V; ++v) {
+            held[v] = trappedLanes<S>(r.zx[v], r.zy[v], r.a[v], r.b[v], c.p1, c.trapMost) & watching[v];
+        }
     }
 
     [[gnu::always_inline]] void loadRegisters(Registers& r) const {
@@ -273,13 +305,15 @@ private:
                 noteLastTests(block);
                 stop = nextStop();
             }
-            if constexpr (Trap) {
+            if (Trap && trapsDue(block, Check)) {
+                uint32_t held[V];
+                trapAll(r, c, watching_, held);
                 for (int v = 0; v < V; ++v) {
-                    if (watching_[v] == 0) continue;
-                    const uint32_t lanes = trapped(r, c, v, watching_[v]);
-                    if (lanes == 0) continue;
-                    for (uint32_t left = lanes; left != 0; left &= left - 1) record(v, __builtin_ctz(left), work_.noEscape);
-                    stopWatching(v, lanes);
+                    if (held[v] == 0) continue;
+                    for (uint32_t left = held[v]; left != 0; left &= left - 1) {
+                        record(v, __builtin_ctz(left), work_.noEscape);
+                    }
+                    stopWatching(v, held[v]);
                 }
             }
             if constexpr (Repeats && Check) {
@@ -321,6 +355,10 @@ private:
                 untilCheck = kCheckBlocks;
                 if (checkIn()) {
                     stopping_ = true;
+                    break;
+                }
+                if (sharesTime_) {
+                    yielded_ = true;
                     break;
                 }
             }
@@ -429,7 +467,7 @@ private:
                     }
                 }
             }
-            if (Trap && (block & 1) == 0) {
+            if (Trap && (block & 1) == 0 && ((block & 15) == 0 || youngTraps(block, first, watching))) {
                 uint32_t held[V];
                 trapAll(r, c, watching, held);
 #pragma GCC unroll 16
@@ -464,6 +502,10 @@ private:
                 writeBack();
                 if (checkIn()) {
                     stopping_ = true;
+                    break;
+                }
+                if (sharesTime_) {
+                    yielded_ = true;
                     break;
                 }
             }
@@ -815,25 +857,27 @@ private:
     bool stopping_ = false;
     int64_t block_ = 0;             // the next block to run
     bool (*turn_)(void*) = nullptr;  // run(): the partner's turn
+    bool sharesTime_ = false;
+    bool yielded_ = false;
     void* partner_ = nullptr;
     int64_t turnAt_ = 0;            // pixels put aside when the partner's turn comes
     int64_t counted_ = 0;           // pixels this thread has written
     int64_t published_ = 0;         // of which handed on to the pass
 };
 
-// The interior runs (interior_runs.h) in lanes of their own, so that the checks that end
-// them cost the other pixels nothing. They take their turn whenever a few vectors' worth
-// have been put aside, so that they never lag far behind the rest: a pass that stops keeps
-// the pixels counted before its first uncounted one, and a lagging run would cut that short.
 template <class S>
 using InteriorLanes = Lanes<S, false, false, true, true>;
 
-// Runs the interior lanes while pixels wait for them, or to the end; returns whether they
-// stopped. A function of its own, so that the loop of the other lanes keeps its registers.
+// Runs the interior lanes while pixels wait for them and then for their share of time,
+// or to the end; returns whether they stopped. A function of its own, so that the loop of the other lanes keeps its registers.
 template <class S>
 [[gnu::noinline]] bool catchUp(InteriorLanes<S>& inside, bool toTheEnd) {
     inside.topUp();
-    while (inside.busy() && (toTheEnd || inside.feed().pixelsWaiting() > 0)) inside.step();
+    while (inside.busy()) {
+        inside.step();
+        // Between the other lanes' turns: until nothing waits and it has had its time.
+        if (!toTheEnd && inside.yielded() && inside.feed().pixelsWaiting() == 0) break;
+    }
     return inside.stopping();
 }
 
@@ -847,6 +891,7 @@ template <class S>
 [[gnu::noinline]] void runWithInterior(PassWork& work) {
     std::vector<PixelSpan> apart;
     InteriorLanes<S> inside(work, PixelFeed(work, apart));
+    inside.shareTime();
     inside.start();
     Lanes<S, false, false, true> rest(work, PixelFeed(work, &apart));
     const auto turn = [](void* partner) { return catchUp<S>(*static_cast<InteriorLanes<S>*>(partner), false); };
@@ -870,9 +915,7 @@ void runLanesWith(PassWork& work) {
             return;
         }
     }
-    {
-        Lanes<S, Julia, OverflowPossible, true>(work, PixelFeed(work)).run();
-    }
+    Lanes<S, Julia, OverflowPossible, true>(work, PixelFeed(work)).run();
 }
 
 template <class S>

@@ -197,7 +197,8 @@ std::vector<Picture> interiorPictures() {
     const int32_t deep = kEmulated ? 3000 : 20000;
     const auto around = [&](std::string what, IterationParams params, double cx, double cy, double half,
                             int64_t limit = -1) {
-        return viewPicture(std::move(what), params, false, cx + half, cx - half, cy - half, cy + half, side, side, limit);
+        return viewPicture(std::move(what), params, false, cx + half, cx - half, cy - half, cy + half, side, side,
+                           limit);
     };
     return {
         viewPicture("base area, x rising", {259, 2.0, 8.0}, false, -0.6, 2.1, -1.2, 1.2, side, side),
