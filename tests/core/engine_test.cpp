@@ -189,9 +189,10 @@ std::vector<Picture> deepPictures() {
 }
 
 // Pictures whose pixels in the main cardioid and the disc of period 2 are counted apart
-// and end on a trap: where orbits settle slowly (the cusp, the point where the two parts
-// meet, the disc's far end), thresholds that the traps' discs do not fit, rows that start
-// or end inside, limits inside a run, and x falling or rising.
+// and end on a trap, or lie near them: where orbits settle slowly (the cusp, the point
+// where the two parts meet, the disc's far end, the edge of what is counted apart),
+// thresholds that the traps' discs do not fit, rows that start or end inside, limits
+// inside a run, and x falling or rising.
 std::vector<Picture> interiorPictures() {
     const int32_t side = kEmulated ? 24 : 64;
     const int32_t deep = kEmulated ? 3000 : 20000;
@@ -208,6 +209,9 @@ std::vector<Picture> interiorPictures() {
         around("where the parts meet", {deep, 2.0, 8.0}, 0.75, 0.0, 1e-3),
         around("where the parts meet, near", {deep, 2.0, 8.0}, 0.75, 1e-3, 1e-6),
         around("far end of the disc", {deep, 2.0, 8.0}, 1.25, 0.0, 1e-2),
+        // Where the runs counted apart end: loops that attract by 0.9 per turn.
+        around("edge of the runs, cardioid", {deep, 2.0, 8.0}, -0.2475, 0.0, 1e-3),
+        around("edge of the runs, disc", {deep, 2.0, 8.0}, 0.775, 0.0, 1e-3),
         around("edge of the cardioid", {deep, 2.0, 8.0}, 0.0, 0.6495, 1e-2),
         around("inside, threshold 1", {deep, 2.0, 1.0}, 0.3, 0.0, 0.3),
         around("inside, threshold 0.3", {259, 2.0, 0.3}, 0.3, 0.0, 0.3),
