@@ -83,7 +83,7 @@ template <class S>
     const D needed = S::mul(S::add(S::add(S::add(gap, slack), S::mul(m1, r1)), S::mul(r1, r1)), up);
     const D reach0 = S::add(abs0, t);
     const D reach1 = S::add(abs1, r1);
-    // A radius must be positive: with t < 0 the bounds above turn negative and mean nothing.
+    // A radius must be positive: with t < 0 the bounds above turn negative, proving nothing.
     return S::greater(t, S::set1(0.0)) & S::greater(t, needed) & S::greater(most, S::mul(reach0, reach0)) &
            S::greater(most, S::mul(reach1, reach1));
 }

@@ -44,8 +44,8 @@
 //
 // Interior: where a view of the Mandelbrot-type step with Param1 = 2 has pixels in the main
 // cardioid or the disc of period 2 (interior_runs.h) and no overflow is possible, those
-// pixels have lanes of their own (runWithInterior below), which every other block look for
-// a trap that proves a lane never escapes (interior.h) and end it there.
+// pixels have lanes of their own (runWithInterior below), whose loops look every few blocks
+// for a trap that proves a lane never escapes (interior.h) and end it there.
 //
 // Every kCheckBlocks blocks a thread looks at the stop request, polls if it is the calling
 // thread and its time has come, and gives up pixels past one known to overflow; a thread
@@ -190,7 +190,7 @@ private:
     }
 
     // When the traps are looked for: every other block while some vector is young, since
-    // most lanes are held within a few dozen blocks or not for long; then every 16th, and
+    // most lanes that a trap holds are held within a few dozen blocks; then every 16th, and
     // in the checking loop every 64th, where an orbit that settles slowly may still be
     // held. A look costs about as much as two blocks.
     static constexpr int64_t kYoungTrapBlocks = 64;
@@ -869,7 +869,8 @@ template <class S>
 using InteriorLanes = Lanes<S, false, false, true, true>;
 
 // Runs the interior lanes while pixels wait for them and then for their share of time,
-// or to the end; returns whether they stopped. A function of its own, so that the loop of the other lanes keeps its registers.
+// or to the end; returns whether they stopped. A function of its own, so that the loop of
+// the other lanes keeps its registers.
 template <class S>
 [[gnu::noinline]] bool catchUp(InteriorLanes<S>& inside, bool toTheEnd) {
     inside.topUp();

@@ -81,9 +81,9 @@ struct PixelSpan {
 
 // Hands one thread its pixels in row order, a chunk of rows at a time, taking the next
 // free chunk from the shared counter when its own runs out. Given a list to put them in,
-// it hands out no pixel of the interior runs (interior_runs.h) but adds those runs to the list,
-// to be counted apart; a feed made from such a list hands out its runs in turn, including
-// those added after it was made.
+// it hands out no pixel of the interior runs (interior_runs.h) but adds those runs to the
+// list, to be counted apart; a feed made from such a list hands out its runs in turn,
+// including those added after it was made.
 class PixelFeed {
 public:
     explicit PixelFeed(PassWork& work, std::vector<PixelSpan>* apart = nullptr) : work_(work), apart_(apart) {}
