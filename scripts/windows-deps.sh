@@ -70,10 +70,16 @@ for triple in "${windows_triples[@]}"; do
 done
 
 # One wine prefix for all runs; made once, here, so that parallel tests do not race to make it.
+# A first wineboot on a busy machine has been seen to end without a prefix; run again by
+# hand, it made one.
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
   echo "== wine prefix $WINEPREFIX"
-  "$wine64_loader" wineboot -i >/dev/null 2>&1 || true
-  wineserver -w
+  for attempt in 1 2 3; do
+    "$wine64_loader" wineboot -i >/dev/null 2>&1 || true
+    wineserver -w
+    [ -f "$WINEPREFIX/system.reg" ] && break
+    echo "wineboot try $attempt made no prefix"
+  done
   [ -f "$WINEPREFIX/system.reg" ] || { echo "wine prefix $WINEPREFIX was not made" >&2; exit 1; }
 fi
 echo "Windows libraries: $varirid_cache"
