@@ -6,10 +6,6 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/setup.sh
-source scripts/display.sh
-
-# The window tests need an X server; start one unless a display is already there.
-need_display 97
 
 # bash scripts/test.sh [PRESET...]: the presets to build and test, all by default.
 presets=("$@")

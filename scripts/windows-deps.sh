@@ -70,16 +70,16 @@ for triple in "${windows_triples[@]}"; do
 done
 
 # One wine prefix for all runs; made once, here, so that parallel tests do not race to make it.
-# A first wineboot on a busy machine has been seen to end without a prefix; run again by
-# hand, it made one.
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
   echo "== wine prefix $WINEPREFIX"
-  for attempt in 1 2 3; do
-    "$wine64_loader" wineboot -i >/dev/null 2>&1 || true
-    wineserver -w
-    [ -f "$WINEPREFIX/system.reg" ] && break
-    echo "wineboot try $attempt made no prefix"
-  done
-  [ -f "$WINEPREFIX/system.reg" ] || { echo "wine prefix $WINEPREFIX was not made" >&2; exit 1; }
+  mkdir -p "$varirid_cache"
+  # Wine's output goes to a file: its background processes would keep a pipe open.
+  "$(wine64_loader)" wineboot -i >"$varirid_cache/wineboot.log" 2>&1 || true
+  wineserver -w
+  if [ ! -f "$WINEPREFIX/system.reg" ]; then
+    echo "wine prefix $WINEPREFIX was not made; wineboot said:" >&2
+    tail -n 20 "$varirid_cache/wineboot.log" >&2
+    exit 1
+  fi
 fi
 echo "Windows libraries: $varirid_cache"

@@ -7,9 +7,11 @@ export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
 windows_triples=(x86_64-w64-mingw32 i686-w64-mingw32)
 # Debian's wine launcher starts the 32-bit loader first, which fails where the kernel runs no
-# 32-bit code; the 64-bit loader runs 64-bit programs anywhere.
-wine64_loader=/usr/lib/wine/wine64
-[ -x "$wine64_loader" ] || wine64_loader=wine
+# 32-bit code; the 64-bit loader runs 64-bit programs anywhere. Asked for each time it is
+# needed, not when this file is sourced: wine may be installed only after that.
+wine64_loader() {
+  if [ -x /usr/lib/wine/wine64 ]; then echo /usr/lib/wine/wine64; else command -v wine64 || echo wine; fi
+}
 
 # A private apt configuration with deb-src entries for the suites this machine installs from,
 # so that the sources match the Linux packages' versions.

@@ -8,7 +8,6 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 source "$root/scripts/windows-env.sh"
-source "$root/scripts/display.sh"
 [ $# -gt 0 ] && windows_triples=("$@")
 
 bash "$root/scripts/windows-deps.sh"
@@ -65,12 +64,11 @@ for triple in "${windows_triples[@]}"; do
   (cd "$folder" && find . -type f | sort | sed 's/^/  /')
 done
 
-# The window under wine, on a virtual display of its own, against varirid-render.
-need_display 96
+# The window under wine against varirid-render; the check starts a display of its own.
 status=0
 for triple in "${windows_triples[@]}"; do
   loader=wine
-  [ "$triple" = x86_64-w64-mingw32 ] && loader=$wine64_loader
+  [ "$triple" = x86_64-w64-mingw32 ] && loader=$(wine64_loader)
   echo "== the window under wine, $triple"
   if bash "$root/tests/ui/end_to_end.sh" "$root/build/windows/$triple/varirid/varirid.exe" \
       "$root/build/windows/$triple/varirid/varirid-render.exe" "$root/build/windows/$triple/end_to_end" \
@@ -80,5 +78,7 @@ for triple in "${windows_triples[@]}"; do
     echo "$triple: the window check failed" >&2
     status=1
   fi
+  # Wine's desktop process belongs to the display that check ended; the next one starts anew.
+  wineserver -k 2>/dev/null || true
 done
 exit $status

@@ -6,7 +6,11 @@ set -euo pipefail
 varirid=$1 render=$2 work=$3 emulator=${4:-}
 timeout_s=${VARIRID_E2E_TIMEOUT:-90}
 rm -rf "$work" && mkdir -p "$work"
-: "${DISPLAY:?needs an X display}"
+
+# An X server of this test's own, so that nothing another test or program does to a shared
+# one can fail it.
+source "$(dirname "$0")/../../scripts/display.sh"
+start_display
 
 # The status texts go to the log through the logging category varirid.status. Wine hides
 # Linux's QT_ variables from Windows programs and hands WINEQT_ ones on as QT_; a Windows
@@ -15,15 +19,36 @@ rules="varirid.status.info=true"
 QT_LOGGING_RULES=$rules WINEQT_LOGGING_RULES=$rules WINEQT_FORCE_STDERR_LOGGING=1 \
   $emulator "$varirid" >"$work/varirid.log" 2>&1 &
 pid=$!
-trap 'kill $pid 2>/dev/null || true' EXIT
+trap 'kill $pid 2>/dev/null || true; stop_display' EXIT
+trap 'exit 143' TERM INT HUP
 
-wid=""
-for _ in $(seq $((timeout_s * 5))); do
-  wid=$(xdotool search --onlyvisible --name '^Mandelbrot$' 2>/dev/null | head -n1 || true)
-  [ -n "$wid" ] && break
-  sleep 0.2
-done
-[ -n "$wid" ] || { echo "no window"; cat "$work/varirid.log"; exit 1; }
+# Every wait below is for something the test can see, up to a deadline, polled.
+wait_until() {  # seconds, command...
+  local deadline=$((SECONDS + $1))
+  shift
+  until "$@"; do
+    [ $SECONDS -lt $deadline ] || return 1
+    sleep 0.1
+  done
+}
+window_named() {  # title: the first visible window with exactly that title, if any
+  xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n1 || true
+}
+has_window() { [ -n "$(window_named "$1")" ]; }
+# The visible top-level windows: an open menu or a completion list is one of its own.
+toplevels() { xdotool search --onlyvisible --maxdepth 1 '' 2>/dev/null | sort || true; }
+new_toplevel() { comm -13 <(echo "$1") <(toplevels) | grep -q .; }
+same_toplevels() { [ "$(toplevels)" = "$1" ]; }
+focused() { [ "$(xdotool getwindowfocus 2>/dev/null || true)" = "$1" ]; }
+# Gives a window the keyboard. Without a window manager the focus is set at once; where it
+# cannot be seen to arrive, what the keys were to do is checked after them anyway.
+focus() {  # window
+  xdotool windowfocus "$1" 2>/dev/null || true
+  wait_until 5 focused "$1" || true
+}
+
+wait_until "$timeout_s" has_window Mandelbrot || { echo "no window"; cat "$work/varirid.log"; exit 1; }
+wid=$(window_named Mandelbrot)
 
 # The expected picture as RGB: colour values are 0x00BBGGRR, so their little-endian bytes
 # read as red, green, blue and an empty fourth byte.
@@ -88,28 +113,31 @@ wait_status() {  # pattern, seconds, statuses before
   done
 }
 
-# Opens an input box through the "&Parameter" menu (keys after alt+p) and answers it. The
-# keys go through the X server's test extension to the window with the focus, so that an
-# open menu gets them as it would from the keyboard. The emulated program opens its menu
-# slowly, so a key can come before the menu: then the menu is closed and opened again.
-answer_box() {  # menu keys, box title, text
-  local box="" attempt wait
-  for attempt in 1 2 3 4 5; do
-    xdotool windowfocus "$wid" 2>/dev/null || true
-    sleep 0.3
-    xdotool key alt+p
-    sleep $((attempt))
-    xdotool key $1
-    for wait in $(seq 25); do
-      box=$(xdotool search --onlyvisible --name "^$2\$" 2>/dev/null | head -n1 || true)
-      [ -n "$box" ] && break 2
-      sleep 0.2
-    done
-    xdotool key Escape Escape
+# Opens a menu of the menu bar (alt+KEY) and chooses an item in it (the keys). The keys go
+# through the X server's test extension to the window with the focus, so that the open menu
+# gets them as it would from the keyboard; they are sent once the menu is on the screen.
+choose() {  # menu key, item keys
+  local attempt before
+  for attempt in 1 2 3; do
+    focus "$wid"
+    before=$(toplevels)
+    xdotool key "alt+$1"
+    if wait_until "$timeout_s" new_toplevel "$before"; then
+      xdotool key $2
+      return 0
+    fi
+    xdotool key Escape
   done
-  [ -n "$box" ] || { echo "no box \"$2\""; exit 1; }
-  xdotool windowfocus "$box" 2>/dev/null || true
-  sleep 0.3
+  echo "the menu alt+$1 did not open"; exit 1
+}
+
+# Opens an input box through the "&Parameter" menu and answers it.
+answer_box() {  # item keys, box title, text
+  local box
+  choose p "$1"
+  wait_until "$timeout_s" has_window "$2" || { echo "no box \"$2\""; exit 1; }
+  box=$(window_named "$2")
+  focus "$box"
   xdotool type "$3"
   xdotool key Return
 }
@@ -128,13 +156,13 @@ long_pass_checks() {  # the picture now shown, to be drawn again at the end
   local start; start=$(now)
   wait_status "Rechne\.\.\.\. [0-9]{1,2} %" 2 "$before" || { echo "no share shown within 2 s"; tail -5 "$work/varirid.log"; exit 1; }
   echo "the long pass showed its share after $(elapsed "$start") s: $(statuses | grep '^Rechne.... [0-9]' | tail -n1)"
-  # Input that would start a command does nothing during the pass.
+  # Input that would start a command does nothing during the pass. The window takes its
+  # input in order: had the click or alt+b started something, the Escape after them would
+  # end that instead of the pass.
+  focus "$wid"
   xdotool mousemove --window "$wid" 30 $((picture_top + 30)) click 1
-  xdotool windowfocus "$wid" 2>/dev/null || true
   xdotool key alt+b
-  sleep 0.3
   before=$(status_lines)
-  xdotool windowfocus "$wid" 2>/dev/null || true
   xdotool key Escape
   start=$(now)
   wait_status "Abgebrochen" 1 "$before" || { echo "Escape did not stop the pass within 1 s"; tail -5 "$work/varirid.log"; exit 1; }
@@ -153,12 +181,7 @@ long_pass_checks() {  # the picture now shown, to be drawn again at the end
 long_pass_checks zoomed
 
 # "&Kopieren" from the keyboard, then another program reads the picture off the clipboard.
-# The window takes the focus first, as before each box above: the last box had it.
-xdotool windowfocus "$wid" 2>/dev/null || true
-sleep 0.3
-xdotool key --window "$wid" alt+b
-sleep 1
-xdotool key --window "$wid" k
+choose b k
 # The offered types first, as a program that pastes asks: wine's X driver answers a request
 # for a type it has not listed yet with nothing.
 offers_png() { xclip -selection clipboard -t TARGETS -o 2>/dev/null | grep -x image/png >/dev/null; }
@@ -175,34 +198,24 @@ echo "the clipboard holds the picture at full size"
 
 # "&Speichern" through the real dialog: the JPEG entry chosen and a name typed without an
 # extension give a JPEG file named .jpg, not a PNG.
-xdotool windowfocus "$wid" 2>/dev/null || true
-sleep 0.3
-xdotool key --window "$wid" alt+d
-sleep 1
-xdotool key --window "$wid" s
-deadline=$((SECONDS + timeout_s))
-until save=$(xdotool search --onlyvisible --name '^Variridbild als PNG speichern$' 2>/dev/null | head -n1) && [ -n "$save" ]; do
-  [ $SECONDS -lt $deadline ] || { echo "no save dialog"; exit 1; }
-  sleep 0.5
-done
-sleep 1
+save_title="Variridbild als PNG speichern"
+choose d s
+wait_until "$timeout_s" has_window "$save_title" || { echo "no save dialog"; exit 1; }
+save=$(window_named "$save_title")
+focus "$save"
 # The name field has the focus; the type list follows it in the tab order. A Windows program
 # under wine sees this folder through a drive letter, and takes only such names.
 name=$work/bild
 case $varirid in *.exe) name=$($emulator winepath -w "$work/bild" | tr -d '\r') ;; esac
+before=$(toplevels)
 xdotool type --delay 30 "$name"
-sleep 1
-xdotool key Tab
-sleep 0.5
-xdotool key Down
-sleep 0.5
-xdotool key Return
-deadline=$((SECONDS + timeout_s))
-until [ -s "$work/bild.jpg" ]; do
-  [ $SECONDS -lt $deadline ] || { echo "no bild.jpg written"; ls "$work"; exit 1; }
-  sleep 0.5
-done
-sleep 1
+# While the name is typed, the dialog may offer completions in a list of its own that would
+# take the keys below; nothing in the folder starts with "bild", so the list goes again.
+wait_until "$timeout_s" same_toplevels "$before" || { echo "a completion list stays open"; exit 1; }
+xdotool key Tab Down Return
+wait_until "$timeout_s" test -s "$work/bild.jpg" || { echo "no bild.jpg written"; ls "$work"; exit 1; }
+# The save is done when its dialog has gone and the window has the keyboard again.
+wait_until "$timeout_s" eval '! has_window "$save_title"' || { echo "the save dialog stays open"; exit 1; }
 [ ! -e "$work/bild" ] && [ ! -e "$work/bild.png" ] || { echo "the save wrote another file"; ls "$work"; exit 1; }
 djpeg -pnm -outfile "$work/bild.ppm" "$work/bild.jpg" || { echo "bild.jpg is no JPEG file"; exit 1; }
 header=$(head -c 15 "$work/bild.ppm" | tr '\n' ' ')
