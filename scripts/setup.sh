@@ -38,7 +38,10 @@ if [ ${#missing[@]} -eq 0 ]; then
   exit 0
 fi
 export DEBIAN_FRONTEND=noninteractive
-"${sudo_cmd[@]}" apt-get update -qq
+# A new machine may still be running its own package updates when this starts: wait for their
+# lock instead of failing, and try a download again before giving up on it.
+apt_options=(-o DPkg::Lock::Timeout=600 -o Acquire::Retries=3)
+"${sudo_cmd[@]}" apt-get "${apt_options[@]}" update -qq
 pkgs=()
 for p in "${missing[@]}"; do [ "$p" = --update ] || pkgs+=("$p"); done
-[ ${#pkgs[@]} -eq 0 ] || "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${pkgs[@]}"
+[ ${#pkgs[@]} -eq 0 ] || "${sudo_cmd[@]}" apt-get "${apt_options[@]}" install -y -qq --no-install-recommends "${pkgs[@]}"

@@ -23,8 +23,11 @@ if [ ${#missing[@]} -gt 0 ]; then
     "${sudo_cmd[@]}" dpkg --add-architecture i386
   fi
   export DEBIAN_FRONTEND=noninteractive
-  "${sudo_cmd[@]}" apt-get update -qq
-  "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  # A new machine may still be running its own package updates: wait for their lock, and
+  # try a download again before giving up on it.
+  apt_options=(-o DPkg::Lock::Timeout=600 -o Acquire::Retries=3)
+  "${sudo_cmd[@]}" apt-get "${apt_options[@]}" update -qq
+  "${sudo_cmd[@]}" apt-get "${apt_options[@]}" install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
 # The same source versions as the Linux libraries, so that both write the same bytes.
