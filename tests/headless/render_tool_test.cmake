@@ -318,13 +318,14 @@ if(left)
   message(FATAL_ERROR "a failed pass left ${left}")
 endif()
 
-# Ctrl-C and SIGTERM stop a poster's render: exit 128 + the signal, no temporary file left,
-# the old file kept. bash with job control, so that the background render takes SIGINT.
+# Ctrl-C, SIGTERM and SIGHUP stop a poster's render: exit 128 + the signal, no temporary
+# file left, the old file kept. bash with job control, so that the background render takes
+# SIGINT.
 file(MAKE_DIRECTORY "${WORK}/stop")
 if(WINDOWS)
   set(stops "")  # POSIX signals; a Windows console's Ctrl-C is not sent this way
 else()
-  set(stops "INT:130" "TERM:143")
+  set(stops "INT:130" "TERM:143" "HUP:129")
 endif()
 foreach(stop ${stops})
   string(REPLACE ":" ";" stop "${stop}")
@@ -344,10 +345,11 @@ foreach(stop ${stops})
   endif()
 endforeach()
 
-# A second signal ends the render at once, a SIGHUP as a first one does: neither leaves a
-# temporary file. The one band of a deep picture keeps the render going between the two.
+# A second signal ends the render at once, and so does SIGQUIT: the program ends by the
+# signal, with no temporary file left. The one band of a deep picture keeps the render
+# going between the two signals.
 set(long --size 2000x2000 --band 2000 --depth 100000000 --compute-only --quiet)
-foreach(stop "HUP;129;1" "INT;130;2" "TERM;143;2" "HUP;129;2" "QUIT;131;1")
+foreach(stop "INT;130;2" "TERM;143;2" "HUP;129;2" "QUIT;131;1")
   list(GET stop 0 signal)
   list(GET stop 1 expected)
   list(GET stop 2 times)
