@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <new>
 #include <optional>
@@ -25,6 +26,7 @@
 #include <thread>
 #include <vector>
 
+#include "available_memory.h"
 #include "buffer_platform.h"
 #include "command_line.h"
 #include "defaults.h"
@@ -66,7 +68,8 @@ std::string usage() {
     "  --colours FILE   the colour values, in the same layout\n"
     "  -o FILE          the picture, as BMP, JPEG, PNG or GIF by the extension of FILE\n"
     "                   (.bmp, .jpg, .jpeg, .png, .gif, in any case)\n"
-    "  --status         print the final status text\n"
+    "  --status         print the final status text (on standard error when counts or colours\n"
+    "                   go to standard output)\n"
     "  --decimal C      decimal separator of the status text (default '.')\n"
     "  --quiet          no progress bar (it is shown only on a terminal, for a render of over a second)\n"
     "  --band N         rows drawn and written at a time (default: about 2 million pixels a band)\n"
@@ -122,6 +125,23 @@ int32_t parseInt(std::string_view option, const std::string& text) {
         throw BadArgument{std::string(option) + ": not a 32-bit integer: '" + text + "'"};
     }
     return static_cast<int32_t>(value);
+}
+
+// Whether two output names lead to one file: the same name, or two names of one file that
+// is there already (a link, another spelling of the path).
+bool sameFile(const std::string& a, const std::string& b) {
+    if (a == "-" || b == "-") return a == b;
+    std::error_code error;
+    const auto full = [&](const std::string& name) {
+        const auto path = pathFromUtf8(name);
+        const auto canonical = std::filesystem::weakly_canonical(path, error);
+        return error ? std::filesystem::absolute(path, error).lexically_normal() : canonical;
+    };
+    const auto first = full(a);
+    const auto second = full(b);
+    if (first == second) return true;
+    const bool equivalent = std::filesystem::equivalent(first, second, error);
+    return !error && equivalent;
 }
 
 std::vector<std::string> split(const std::string& text, char separator) {
@@ -206,6 +226,19 @@ Options parseArguments(int argc, char** argv) {
     if (options.computeOnly && options.pictureFile) {
         throw BadArgument{"-o: no picture is drawn with --compute-only"};
     }
+    // Two outputs into one file would leave only one of them, or a mixture.
+    const std::pair<const char*, const std::optional<std::string>*> outputs[] = {
+        {"--counts", &options.countsFile}, {"--colours", &options.coloursFile}, {"-o", &options.pictureFile}};
+    for (std::size_t i = 0; i < std::size(outputs); ++i) {
+        for (std::size_t j = i + 1; j < std::size(outputs); ++j) {
+            const auto& first = *outputs[i].second;
+            const auto& second = *outputs[j].second;
+            if (first && second && sameFile(*first, *second)) {
+                throw BadArgument{std::string(outputs[i].first) + " and " + outputs[j].first + ": the same file: '" +
+                                  *second + "'"};
+            }
+        }
+    }
     if (options.pictureFile) {
         const ImageFormat format = *imageFormatOf(*options.pictureFile);
         if (!formatHolds(format, options.width, options.height)) {
@@ -228,36 +261,69 @@ std::atomic<int> stopSignal{0};
 
 #ifdef _WIN32
 // Ctrl-C asks the render to stop at the next band; Windows runs the handler on a thread of
-// its own, so storing the signal is all it does.
+// its own, so storing the signal is all it does. A second one ends the program at once,
+// with the temporary files removed.
 extern "C" void onStopSignal(int signal) {
-    stopSignal = signal;
-    std::signal(signal, SIG_DFL);  // a second one ends the program at once
+    if (stopSignal.exchange(signal) != 0) {
+        removeTemporaryFilesAtExit();
+        std::signal(signal, SIG_DFL);
+        std::raise(signal);
+    }
+    std::signal(signal, onStopSignal);  // the system took the handler back before calling it
 }
 
 void catchStopSignals() {
     for (const int signal : {SIGINT, SIGTERM}) std::signal(signal, onStopSignal);
 }
 #else
-// Ctrl-C and SIGTERM are taken by a thread of their own, which asks the render to stop at
-// the next band: no other thread ever sees them, so none of their waits is interrupted.
-// A second one ends the program at once. A signal that the program was started to ignore
-// (in the background, under nohup) stays ignored. Called before any other thread starts,
-// so that every thread inherits the blocked signals.
+// Ends the process by `signal` as its default action would, once the temporary files are
+// gone. Runs on the signal thread, where the signal is blocked until now.
+[[noreturn]] void endBySignal(int signal) {
+    removeTemporaryFilesAtExit();
+    struct sigaction byDefault{};
+    byDefault.sa_handler = SIG_DFL;
+    sigemptyset(&byDefault.sa_mask);
+    sigaction(signal, &byDefault, nullptr);
+    sigset_t one;
+    sigemptyset(&one);
+    sigaddset(&one, signal);
+    pthread_sigmask(SIG_UNBLOCK, &one, nullptr);
+    ::raise(signal);
+    _exit(128 + signal);  // not reached for a signal whose default is to end the process
+}
+
+// Ctrl-C, SIGTERM and SIGHUP (a closed terminal) are taken by a thread of their own, which
+// asks the render to stop at the next band: no other thread ever sees them, so none of their
+// waits is interrupted. A second one ends the program at once; so do the other signals whose
+// default is to end it. Either way the temporary files go first. A signal that the program
+// was started to ignore, or that something before main() took, is left as it is. A write
+// into a closed pipe, or beyond the file size limit, fails with its error instead of ending
+// the program. Called before any other thread starts, so that every thread inherits the
+// blocked signals.
 void catchStopSignals() {
+    std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGXFSZ, SIG_IGN);
     sigset_t signals;
+    sigset_t stops;
     sigemptyset(&signals);
-    for (const int signal : {SIGINT, SIGTERM}) {
+    sigemptyset(&stops);
+    const auto take = [&](int signal, bool stops_) {
         struct sigaction old{};
-        if (sigaction(signal, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
+        if (sigaction(signal, nullptr, &old) != 0 || old.sa_handler != SIG_DFL) return;
         sigaddset(&signals, signal);
-    }
+        if (stops_) sigaddset(&stops, signal);
+    };
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) take(signal, true);
+    for (const int signal : {SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGXCPU}) take(signal, false);
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
-    std::thread([signals] {
-        int signal = 0;
-        if (sigwait(&signals, &signal) != 0) return;
-        stopSignal = signal;
-        pthread_sigmask(SIG_UNBLOCK, &signals, nullptr);
-        for (;;) pause();
+    std::thread([signals, stops] {
+        for (;;) {
+            int signal = 0;
+            if (sigwait(&signals, &signal) != 0) continue;
+            int none = 0;
+            if (sigismember(&stops, signal) == 1 && stopSignal.compare_exchange_strong(none, signal)) continue;
+            endBySignal(signal);
+        }
     }).detach();
 }
 #endif
@@ -275,6 +341,7 @@ public:
     }
 
     void write(const int32_t* values, int64_t count, int32_t factor, bool colours) {
+        if (count == 0) return;  // a band that failed at its first pixel; `values` may be null
         bytes_.resize(static_cast<std::size_t>(count) * 4);
         unsigned char* out = bytes_.data();
         for (int64_t i = 0; i < count; ++i) {
@@ -344,6 +411,27 @@ private:
     ProgressBar progress_;
 };
 
+// The bytes a render holds at once, roughly: the plane coordinates of every column and row,
+// and one band's counts, pixels and the bytes of each output. Counted in double, which
+// does not overflow for any size.
+double renderBytes(const Options& options, int32_t band) {
+    const double width = options.width;
+    const double bandPixels = width * std::min(band, options.height);
+    double bytes = 8 * (width + 1) + 8 * (static_cast<double>(options.height) + 1);
+    bytes += 4 * bandPixels;                            // counts
+    if (!options.computeOnly) bytes += 4 * bandPixels;  // pixels
+    if (options.countsFile) bytes += 4 * bandPixels;
+    if (options.coloursFile) bytes += 4 * bandPixels;
+    if (options.pictureFile) {
+        switch (*imageFormatOf(*options.pictureFile)) {
+            case ImageFormat::Bmp: bytes += 4 * bandPixels; break;  // the band in file order
+            case ImageFormat::Gif: bytes += 32 * width; break;      // indices and error rows
+            default: bytes += 3 * width; break;                     // one row of samples
+        }
+    }
+    return bytes;
+}
+
 int run(const Options& options) {
     ViewRecord view;
     setCreationValues(view);
@@ -361,6 +449,11 @@ int run(const Options& options) {
     const int32_t band = options.band ? *options.band
                                       : static_cast<int32_t>(std::clamp<int64_t>(
                                             kBandPixels / std::max(options.width, 1), 1, INT32_MAX));
+    // Where the system hands out memory it may not have, a render that needs more than
+    // there is would be killed half way; it ends here instead, before any file is opened.
+    if (const auto available = availableMemory(); available && renderBytes(options, band) > *available) {
+        throw std::bad_alloc();
+    }
 
     catchStopSignals();
     try {
@@ -398,13 +491,27 @@ int run(const Options& options) {
     } catch (const Stopped& stopped) {
         return 128 + stopped.signal;
     }
-    if (options.status) std::printf("%s\n", platform.statusText().c_str());
+    if (options.status) {
+        // Beside counts or colours on standard output, the text would end up among their bytes.
+        const bool numbersOut = options.countsFile == "-" || options.coloursFile == "-";
+        std::fprintf(numbersOut ? stderr : stdout, "%s\n", platform.statusText().c_str());
+    }
     return 0;
 }
 
-}  // namespace
+// Standard output as the program ends: what is still buffered is written, and a write that
+// failed before (a full disk, a closed pipe) fails the program, with the system's reason.
+// A program that failed already has said why.
+int finishStandardOutput(int status) {
+    errno = 0;
+    const bool flushed = std::fflush(stdout) == 0;
+    if (status != 0 || (flushed && std::ferror(stdout) == 0)) return status;
+    const int error = errno != 0 ? errno : EIO;
+    std::fprintf(stderr, "varirid-render: cannot write standard output: %s\n", std::strerror(error));
+    return 1;
+}
 
-int main(int argc, char** argv) {
+int render(int argc, char** argv) {
     argv = utf8Arguments(argc, argv);
     useBinaryStandardOutput();
     for (int i = 1; i < argc; ++i) {
@@ -429,5 +536,14 @@ int main(int argc, char** argv) {
     } catch (const std::bad_alloc&) {
         std::fprintf(stderr, "%s (%dx%d)\n", messages::kOutOfMemory, options.width, options.height);
         return 1;
+    } catch (const std::exception& error) {
+        // Not meant to happen; caught so that the files' destructors still take their
+        // temporary files away.
+        std::fprintf(stderr, "varirid-render: %s\n", error.what());
+        return 1;
     }
 }
+
+}  // namespace
+
+int main(int argc, char** argv) { return finishStandardOutput(render(argc, argv)); }

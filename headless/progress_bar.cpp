@@ -1,9 +1,14 @@
 #include "progress_bar.h"
 
+#ifdef _WIN32
+#include <io.h>
+#include <windows.h>
+#else
+#include <sys/ioctl.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
-#include <string>
 
 namespace varirid {
 
@@ -12,6 +17,8 @@ namespace {
 constexpr auto kQuietStart = std::chrono::seconds(1);
 constexpr auto kRedrawInterval = std::chrono::milliseconds(100);
 constexpr int kBarWidth = 30;
+constexpr int kNarrowestBar = 10;
+constexpr int kUnknownColumns = 80;
 
 std::string clockText(double seconds) {
     const long total = static_cast<long>(seconds + 0.5);
@@ -24,10 +31,56 @@ std::string clockText(double seconds) {
     return text;
 }
 
+// The terminal's width in columns, or 0 when it cannot be asked.
+int terminalColumns(std::FILE* out) {
+#ifdef _WIN32
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    const auto handle = reinterpret_cast<HANDLE>(::_get_osfhandle(::_fileno(out)));
+    if (!::GetConsoleScreenBufferInfo(handle, &info)) return 0;
+    return info.srWindow.Right - info.srWindow.Left + 1;
+#else
+    winsize size{};
+    if (::ioctl(::fileno(out), TIOCGWINSZ, &size) != 0) return 0;
+    return size.ws_col;
+#endif
+}
+
+bool isTerminal(std::FILE* out) {
+#ifdef _WIN32
+    return ::_isatty(::_fileno(out)) != 0;
+#else
+    return ::isatty(::fileno(out)) == 1;
+#endif
+}
+
 }  // namespace
 
+std::string progressLine(double share, double elapsed, double left, int columns) {
+    const std::size_t room = static_cast<std::size_t>(std::max(0, (columns > 0 ? columns : kUnknownColumns) - 1));
+    char percent[16];
+    std::snprintf(percent, sizeof percent, "%3d %%", static_cast<int>(std::clamp(share, 0.0, 1.0) * 100));
+    const std::string leftText = (left >= 0 ? clockText(left) : "?") + " left";
+    const std::string times = std::string(percent) + "  " + clockText(elapsed) + " elapsed, " + leftText;
+    // "[" bar "] " before the times, the bar as wide as there is room for, up to its full width.
+    const std::size_t around = times.size() + 3;
+    if (room >= around + kNarrowestBar) {
+        const int width = static_cast<int>(std::min<std::size_t>(kBarWidth, room - around));
+        const int filled = static_cast<int>(std::clamp(share, 0.0, 1.0) * width);
+        std::string line(1, '[');
+        line.append(static_cast<std::size_t>(filled), '#');
+        line.append(static_cast<std::size_t>(width - filled), '.');
+        line += "] ";
+        line += times;
+        return line;
+    }
+    for (const std::string& text : {times, std::string(percent) + "  " + leftText, std::string(percent)}) {
+        if (text.size() <= room) return text;
+    }
+    return {};
+}
+
 ProgressBar::ProgressBar(std::FILE* out, bool enabled)
-    : out_(out), enabled_(enabled && ::isatty(::fileno(out)) == 1), start_(Clock::now()) {}
+    : out_(out), enabled_(enabled && isTerminal(out)), start_(Clock::now()) {}
 
 ProgressBar::~ProgressBar() { clear(); }
 
@@ -39,12 +92,8 @@ void ProgressBar::show(double done, double total) {
     drawn_ = true;
     const double share = std::clamp(done / total, 0.0, 1.0);
     const double elapsed = std::chrono::duration<double>(now - start_).count();
-    const int filled = static_cast<int>(share * kBarWidth);
-    const std::string bar = std::string(static_cast<std::size_t>(filled), '#') +
-                            std::string(static_cast<std::size_t>(kBarWidth - filled), '.');
-    const std::string rest = share > 0 ? clockText(elapsed * (1 - share) / share) : "?";
-    std::fprintf(out_, "\r[%s] %3d %%  %s elapsed, %s left\033[K", bar.c_str(), static_cast<int>(share * 100),
-                 clockText(elapsed).c_str(), rest.c_str());
+    const double left = share > 0 ? elapsed * (1 - share) / share : -1;
+    std::fprintf(out_, "\r%s\033[K", progressLine(share, elapsed, left, terminalColumns(out_)).c_str());
     std::fflush(out_);
 }
 

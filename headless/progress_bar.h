@@ -2,12 +2,14 @@
 
 #include <chrono>
 #include <cstdio>
+#include <string>
 
 namespace varirid {
 
 // One line on a terminal for a long render: share done, time elapsed, time left. It
 // appears only once the work has run for a second and is redrawn at most ten times a
-// second; on anything but a terminal, or when switched off, it prints nothing.
+// second, fitted to the terminal's width at each redraw; on anything but a terminal, or
+// when switched off, it prints nothing.
 class ProgressBar {
 public:
     ProgressBar(std::FILE* out, bool enabled);
@@ -29,5 +31,12 @@ private:
     Clock::time_point start_;
     Clock::time_point lastDrawn_;
 };
+
+// The text of the line for `share` (0 to 1) done after `elapsed` seconds, with `left`
+// seconds to go (negative: not known yet), in fewer than `columns` characters, so that the
+// cursor never reaches the last column and the terminal never wraps the line: the bar
+// narrows, then goes, then the elapsed time, down to the plain percentage; where even that
+// does not fit, the text is empty. `columns` 0 (not known) counts as 80.
+std::string progressLine(double share, double elapsed, double left, int columns);
 
 }  // namespace varirid

@@ -14,6 +14,8 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
+#include <vector>
 
 #include "error.h"
 #include "file_path.h"
@@ -38,12 +40,46 @@ std::string tempNameIn(const std::filesystem::path& folder) {
                                   std::to_string(counter.fetch_add(1)) + ".tmp"));
 }
 
+// The temporary names of the files not yet put in place, for removeTemporaryFilesAtExit.
+// Held in a registry that is never destroyed: a signal may come while the process exits.
+struct Registry {
+    std::mutex mutex;
+    std::vector<const std::string*> names;
+};
+
+Registry& registry() {
+    static Registry* const instance = new Registry;
+    return *instance;
+}
+
+void forget(const std::string* name) {
+    auto& names = registry().names;
+    names.erase(std::remove(names.begin(), names.end(), name), names.end());
+}
+
+// The file that `path` names once every symbolic link on its last part is followed; a
+// link to a file not yet there gives that file's name. A loop of links gives the last
+// name reached, which then fails to open as a loop does.
+std::filesystem::path linkTarget(std::filesystem::path path) {
+    for (int depth = 0; depth < 40; ++depth) {
+        std::error_code error;
+        if (!std::filesystem::is_symlink(std::filesystem::symlink_status(path, error))) return path;
+        const std::filesystem::path next = std::filesystem::read_symlink(path, error);
+        if (error) return path;
+        path = next.is_absolute() ? next : path.parent_path() / next;
+    }
+    return path;
+}
+
 // The system calls, with wide paths and binary files on Windows (in text mode every
 // line feed in a picture would gain a carriage return).
 #ifdef _WIN32
 int createNew(const std::string& path) {
     return ::_wopen(pathFromUtf8(path).c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT,
                     _S_IREAD | _S_IWRITE);
+}
+int openExisting(const std::string& path) {
+    return ::_wopen(pathFromUtf8(path).c_str(), _O_WRONLY | _O_BINARY | _O_NOINHERIT);
 }
 bool mayWrite(const std::string& path) { return ::_waccess(pathFromUtf8(path).c_str(), 2) == 0; }
 void removeFile(const std::string& path) { ::_wunlink(pathFromUtf8(path).c_str()); }
@@ -68,6 +104,7 @@ std::string replaceFile(const std::string& from, const std::string& to) {
 }
 #else
 int createNew(const std::string& path) { return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666); }
+int openExisting(const std::string& path) { return ::open(path.c_str(), O_WRONLY | O_CLOEXEC); }
 bool mayWrite(const std::string& path) { return ::access(path.c_str(), W_OK) == 0; }
 void removeFile(const std::string& path) { ::unlink(path.c_str()); }
 std::string replaceFile(const std::string& from, const std::string& to) {
@@ -85,25 +122,52 @@ SafeFile::SafeFile(const std::string& path) : fullPath_(absolutePath(path)) {
     if (std::filesystem::exists(target)) {
         if (std::filesystem::is_directory(target)) failCreate(EISDIR);
         if (!mayWrite(fullPath_)) failCreate(errno);
+        if (!std::filesystem::is_regular_file(target)) {
+            // A device or a FIFO: renaming a file over it would put a plain file in its
+            // place. A FIFO's open waits for its reader.
+            direct_ = true;
+            for (;;) {
+                fd_ = openExisting(fullPath_);
+                if (fd_ >= 0) break;
+                if (errno != EINTR) failCreate(errno);
+            }
+            buffer_.resize(kBufferSize);
+            return;
+        }
         replacesFile_ = true;
         replacedMode_ = static_cast<unsigned>(target.permissions()) & 07777u;
     }
     buffer_.resize(kBufferSize);
-    const auto folder = pathFromUtf8(fullPath_).parent_path();
+    // Beside the file a link leads to, so that the rename replaces that file and keeps the link.
+    const auto file = linkTarget(pathFromUtf8(fullPath_));
+    renameTarget_ = utf8FromPath(file);
+    const auto folder = file.parent_path();
+    auto& known = registry();
+    const std::lock_guard lock(known.mutex);
     for (unsigned attempt = 0;; ++attempt) {
         tempPath_ = tempNameIn(folder);
         fd_ = createNew(tempPath_);
         if (fd_ >= 0) break;
-        if (errno != EEXIST || attempt == 100) failCreate(errno);
+        if (errno != EEXIST || attempt == 100) {
+            const int error = errno;
+            tempPath_.clear();
+            failCreate(error);
+        }
     }
+    known.names.push_back(&tempPath_);
 }
 
 SafeFile::~SafeFile() {
     if (fd_ >= 0) ::close(fd_);
-    if (!committed_ && !tempPath_.empty()) removeFile(tempPath_);
+    if (direct_ || tempPath_.empty()) return;
+    auto& known = registry();
+    const std::lock_guard lock(known.mutex);
+    if (!committed_) removeFile(tempPath_);
+    forget(&tempPath_);
 }
 
 void SafeFile::write(const void* data, std::size_t size) {
+    if (size == 0) return;  // `data` may be null then, as an empty vector's is
     const auto* bytes = static_cast<const unsigned char*>(data);
     if (used_ + size <= buffer_.size()) {
         std::memcpy(buffer_.data() + used_, bytes, size);
@@ -155,7 +219,13 @@ void SafeFile::commit() {
     const int fd = fd_;
     fd_ = -1;
     if (::close(fd) != 0) failWrite(errno);
-    const std::string reason = replaceFile(tempPath_, fullPath_);
+    if (direct_) {
+        committed_ = true;
+        return;
+    }
+    auto& known = registry();
+    const std::lock_guard lock(known.mutex);
+    const std::string reason = replaceFile(tempPath_, renameTarget_);
     if (!reason.empty()) throw Error(messages::cannotCreateFile(fullPath_, reason));
     committed_ = true;
 }
@@ -179,6 +249,13 @@ void SafeFile::writeAll(const unsigned char* data, std::size_t size) {
         data += written;
         size -= static_cast<std::size_t>(written);
     }
+}
+
+void removeTemporaryFilesAtExit() {
+    auto& known = registry();
+    known.mutex.lock();  // never unlocked: nothing is put in place from here on
+    for (const std::string* name : known.names) removeFile(*name);
+    known.names.clear();
 }
 
 void SafeFile::failCreate(int error) const {

@@ -29,6 +29,8 @@ public:
     void commit();
 
     const std::string& fullPath() const { return fullPath_; }
+    // Whether the target is written directly rather than under a temporary name.
+    bool writesDirectly() const { return direct_; }
 
 private:
     void flushBuffer();
@@ -38,12 +40,21 @@ private:
 
     std::string fullPath_;
     std::string tempPath_;
+    std::string renameTarget_;  // the file the temporary one replaces: the path, or where its links lead
     int fd_ = -1;
+    bool direct_ = false;
     bool replacesFile_ = false;
     unsigned replacedMode_ = 0;
     bool committed_ = false;
     std::vector<unsigned char> buffer_;
     std::size_t used_ = 0;
 };
+
+// Removes the temporary file of every SafeFile not yet put in place, for a process that
+// is about to end at once, as on a second Ctrl-C. No SafeFile is put in place or removed
+// after this call: it keeps their lock for the rest of the process. Not for a signal
+// handler (it locks a mutex); call it from a thread that took the signal with sigwait, or
+// from a Windows console handler, which runs on a thread of its own.
+void removeTemporaryFilesAtExit();
 
 }  // namespace varirid

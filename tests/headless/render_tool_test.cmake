@@ -75,6 +75,28 @@ foreach(bad "gif;65536x10;GIF picture has at most 65535 pixels a side" "gif;10x6
   render(2 --size ${size} -o "${WORK}/bad.${extension}")
   expect_match("${size} as ${extension}" "^varirid-render: -o: .*${limit}.*usage: varirid-render" "${err}")
 endforeach()
+# Two outputs into one file: a bad argument that names both options. An existing file may
+# be named twice through a link.
+file(WRITE "${WORK}/bad.target.png" "old")
+file(CREATE_LINK "${WORK}/bad.target.png" "${WORK}/bad.link.png" SYMBOLIC RESULT linked)
+foreach(bad "--counts;${WORK}/bad.bin;--colours;${WORK}/bad.bin;--counts and --colours"
+            "-o;${WORK}/bad.png;--counts;${WORK}/bad.png;--counts and -o"
+            "--colours;${WORK}/bad.png;-o;${WORK}/./bad.png;--colours and -o"
+            "--counts;-;--colours;-;--counts and --colours"
+            "-o;${WORK}/bad.link.png;--counts;${WORK}/bad.target.png;--counts and -o")
+  list(GET bad 4 named)
+  list(SUBLIST bad 0 4 bad)
+  if(named STREQUAL "--counts and -o" AND bad MATCHES "link" AND NOT linked EQUAL 0)
+    continue()
+  endif()
+  render(2 ${bad})
+  expect_match("same file: ${bad}" "^varirid-render: ${named}: the same file: .*usage: varirid-render" "${err}")
+endforeach()
+file(READ "${WORK}/bad.target.png" kept)
+if(NOT kept STREQUAL "old")
+  message(FATAL_ERROR "a call with one file for two outputs wrote it")
+endif()
+file(REMOVE "${WORK}/bad.target.png" "${WORK}/bad.link.png")
 file(GLOB written "${WORK}/bad*")
 if(written)
   message(FATAL_ERROR "a bad call wrote ${written}")
@@ -93,8 +115,21 @@ render(1 --size 2x3 --bounds 0,1,0x1.fffffffffffffp+1023,0 --depth -1 --status -
 expect_match("overflow after the last row" "^Gleitkommaüberlauf\n$" "${err}")
 render(1 --size 3x1 --bounds 0,0x1.fffffffffffffp+1023,1,0 --depth -1 --status --counts "${WORK}/fail.bin")
 expect_match("overflow after the last column" "^Gleitkommaüberlauf\n$" "${err}")
-if(EXISTS "${WORK}/fail.bin")
+# A pass that fails at its first pixel hands on an empty band: nothing is written from it.
+foreach(first "--param2;nan;--counts;${WORK}/fail.bin" "--param1;nan;--counts;-" "--bounds;nan,1,1,0;--colours;${WORK}/fail.bin"
+              "--bounds;0,1,inf,0;--counts;${WORK}/fail.bin;-o;${WORK}/fail.png")
+  render(1 ${first})
+  expect_match("failing at the first pixel: ${first}" "^Gleitkommaüberlauf\n$" "${err}")
+  if(NOT out STREQUAL "")
+    message(FATAL_ERROR "failing at the first pixel: ${first}: '${out}' on standard output")
+  endif()
+endforeach()
+if(EXISTS "${WORK}/fail.bin" OR EXISTS "${WORK}/fail.png")
   message(FATAL_ERROR "a failed pass left a file")
+endif()
+file(GLOB left "${WORK}/.varirid-*")
+if(left)
+  message(FATAL_ERROR "a failed pass left ${left}")
 endif()
 
 # Subnormal numbers are numbers; only what overflows to infinity is refused.
@@ -122,6 +157,17 @@ if(limited)
     message(FATAL_ERROR "huge picture: exit ${status}\n${err}")
   endif()
   expect_match("huge picture" "^Für ein so großes Bild reicht der Arbeitsspeicher nicht \\(2147483647x2\\)\n$" "${err}")
+  # One row of this width needs gigabytes: the same message, and no file begun.
+  execute_process(COMMAND ${limited} --size 2147483647x2147483647 -o "${WORK}/huge.png"
+    RESULT_VARIABLE status ERROR_VARIABLE err)
+  if(NOT status EQUAL 1)
+    message(FATAL_ERROR "huge picture: exit ${status}\n${err}")
+  endif()
+  expect_match("huge picture" "^Für ein so großes Bild reicht der Arbeitsspeicher nicht \\(2147483647x2147483647\\)\n$" "${err}")
+  file(GLOB left "${WORK}/huge.png" "${WORK}/.varirid-*")
+  if(left)
+    message(FATAL_ERROR "huge picture: ${left} was left")
+  endif()
 endif()
 
 # A file that cannot be created.
@@ -208,6 +254,16 @@ execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files "${WORK}/stdout.bin" "
 if(NOT status EQUAL 0 OR NOT differ EQUAL 0)
   message(FATAL_ERROR "--counts - (exit ${status}) differs from the counts file")
 endif()
+# The status text goes to standard error when the numbers take standard output.
+foreach(numbers --counts --colours)
+  execute_process(COMMAND ${EMULATOR} "${RENDER}" ${ten} ${numbers} - --status OUTPUT_FILE "${WORK}/stdout.bin"
+    ERROR_VARIABLE err RESULT_VARIABLE status)
+  file(SIZE "${WORK}/stdout.bin" size)
+  if(NOT status EQUAL 0 OR NOT size EQUAL 4)
+    message(FATAL_ERROR "${numbers} - --status: exit ${status}, ${size} bytes on standard output")
+  endif()
+  expect_match("${numbers} - --status" "^-0\\.500000 - 0\\.000000 / 0\\.500000 - 0\\.000000, Zeit für Zeichnen " "${err}")
+endforeach()
 
 # Every output is the same byte for byte whatever the band height and the number of
 # threads; the PNG, JPEG, GIF and BMP above are the default bands' files.
@@ -262,13 +318,14 @@ if(left)
   message(FATAL_ERROR "a failed pass left ${left}")
 endif()
 
-# Ctrl-C and SIGTERM stop a poster's render: exit 128 + the signal, no temporary file left,
-# the old file kept. bash with job control, so that the background render takes SIGINT.
+# Ctrl-C, SIGTERM and SIGHUP stop a poster's render: exit 128 + the signal, no temporary
+# file left, the old file kept. bash with job control, so that the background render takes
+# SIGINT.
 file(MAKE_DIRECTORY "${WORK}/stop")
 if(WINDOWS)
   set(stops "")  # POSIX signals; a Windows console's Ctrl-C is not sent this way
 else()
-  set(stops "INT:130" "TERM:143")
+  set(stops "INT:130" "TERM:143" "HUP:129")
 endif()
 foreach(stop ${stops})
   string(REPLACE ":" ";" stop "${stop}")
@@ -287,6 +344,58 @@ foreach(stop ${stops})
     message(FATAL_ERROR "SIG${signal}: the old file was replaced, or ${left} was left")
   endif()
 endforeach()
+
+# A second signal ends the render at once, and so does SIGQUIT: the program ends by the
+# signal, with no temporary file left. The one band of a deep picture keeps the render
+# going between the two signals.
+set(long --size 2000x2000 --band 2000 --depth 100000000 --compute-only --quiet)
+foreach(stop "INT;130;2" "TERM;143;2" "HUP;129;2" "QUIT;131;1")
+  list(GET stop 0 signal)
+  list(GET stop 1 expected)
+  list(GET stop 2 times)
+  if(WINDOWS)
+    break()
+  endif()
+  file(WRITE "${WORK}/stop/numbers.bin" "old")
+  execute_process(COMMAND bash -c "ulimit -c 0; set -m; \"$@\" & pid=$!; sleep 1; for i in $(seq ${times}); do kill -${signal} $pid; sleep 0.3; done; wait $pid" bash
+      ${EMULATOR} "${RENDER}" ${long} --counts "${WORK}/stop/numbers.bin"
+    RESULT_VARIABLE status OUTPUT_QUIET ERROR_QUIET)
+  if(NOT status EQUAL expected)
+    message(FATAL_ERROR "SIG${signal} ${times} times: exit ${status}, expected ${expected}")
+  endif()
+  file(READ "${WORK}/stop/numbers.bin" kept)
+  file(GLOB left "${WORK}/stop/.varirid-*")
+  if(NOT kept STREQUAL "old" OR left)
+    message(FATAL_ERROR "SIG${signal} ${times} times: the old file was replaced, or ${left} was left")
+  endif()
+endforeach()
+
+if(NOT WINDOWS)
+  # A reader that goes away early: an error with the system's reason, the files kept.
+  file(WRITE "${WORK}/stop/pipe.png" "old")
+  execute_process(COMMAND bash -c "\"$@\" | head -c 10 >/dev/null; exit \${PIPESTATUS[0]}" bash
+      ${EMULATOR} "${RENDER}" --size 3000x3000 --counts - -o "${WORK}/stop/pipe.png"
+    RESULT_VARIABLE status ERROR_VARIABLE err)
+  if(NOT status EQUAL 1)
+    message(FATAL_ERROR "closed pipe: exit ${status}, expected 1\n${err}")
+  endif()
+  expect_match("closed pipe" "^varirid-render: cannot write standard output: Broken pipe\n$" "${err}")
+  file(READ "${WORK}/stop/pipe.png" kept)
+  file(GLOB left "${WORK}/stop/.varirid-*")
+  if(NOT kept STREQUAL "old" OR left)
+    message(FATAL_ERROR "closed pipe: the old file was replaced, or ${left} was left")
+  endif()
+
+  # Standard output that takes nothing fails the program, whatever was written to it.
+  foreach(call "--version" "--help" "--status;--compute-only;--size;3x2" "--counts;-;--size;3x2")
+    execute_process(COMMAND ${EMULATOR} "${RENDER}" ${call} OUTPUT_FILE /dev/full
+      RESULT_VARIABLE status ERROR_VARIABLE err)
+    if(NOT status EQUAL 1)
+      message(FATAL_ERROR "${call} >/dev/full: exit ${status}, expected 1\n${err}")
+    endif()
+    expect_match("${call} >/dev/full" "^varirid-render: cannot write standard output: No space left on device\n$" "${err}")
+  endforeach()
+endif()
 
 # On a terminal, a render of over a second shows the progress bar; --quiet keeps it off.
 # Not under the emulator, whose first band may take longer than the render is given.

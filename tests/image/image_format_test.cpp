@@ -1,8 +1,12 @@
 #include "image_format.h"
 
 #ifndef _WIN32
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 #endif
 
 #include <algorithm>
@@ -11,12 +15,14 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "error.h"
 #include "file_path.h"
+#include "safe_file.h"
 #include "test_pictures.h"
 
 namespace varirid {
@@ -180,7 +186,90 @@ TEST_P(WritePicture, FailingWriteKeepsTheOldFileAndLeavesNoOther) {
     EXPECT_EQ(folder.names(), std::vector<std::string>{name()});
 }
 
+// A link stays a link: the file it leads to is replaced, or made when it is not there yet.
+TEST_P(WritePicture, ThroughALinkTheLinkStaysAndItsFileIsWritten) {
+    const std::string extension = format().extension;
+    std::filesystem::create_directory(folder.path() / "ziel");
+    writeBytes(folder.file("ziel/alt" + extension), oldContent);
+    std::filesystem::create_symlink("ziel/alt" + extension, folder.path() / name());
+    std::filesystem::create_symlink("ziel/neu" + extension, folder.path() / ("neu" + extension));
+    for (const std::string target : {"alt", "neu"}) {
+        const auto link = folder.path() / (target == "alt" ? name() : "neu" + extension);
+        writePicture(format().format, noise(20, 10, 1).view(), utf8FromPath(link));
+        EXPECT_TRUE(std::filesystem::is_symlink(std::filesystem::symlink_status(link))) << link;
+        EXPECT_EQ(readText(folder.file("ziel/" + target + extension)).substr(0, format().magic.size()),
+                  format().magic);
+    }
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path() / "ziel")) {
+        names.push_back(utf8FromPath(entry.path().filename()));
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"alt" + extension, "neu" + extension}));
+}
+
+// A FIFO is written into: its reader gets the file's bytes, and it stays a FIFO. BMP's rows
+// go bottom first to places in the file, which a FIFO does not have: an error, not a file.
+TEST_P(WritePicture, IntoAFifoItsReaderGetsTheFile) {
+    const TestPicture picture = noise(20, 10, 1);
+    const std::string plain = folder.file("plain" + std::string(format().extension));
+    writePicture(format().format, picture.view(), plain);
+    const std::string fifo = folder.file(name());
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0) << std::strerror(errno);
+    std::vector<unsigned char> received;
+    std::thread reader([&] { received = readBytes(fifo); });
+    std::string message;
+    try {
+        writePicture(format().format, picture.view(), fifo);
+    } catch (const Error& error) {
+        message = error.what();
+        // The reader waits for a writer; one that opens and closes lets it go.
+        const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0) ::close(fd);
+    }
+    reader.join();
+    struct stat info{};
+    ASSERT_EQ(::stat(fifo.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
+    if (format().format == ImageFormat::Bmp) {
+        EXPECT_EQ(message, "Datei \"" + fifo + "\" kann nicht geschrieben werden. " + std::strerror(ESPIPE));
+    } else {
+        EXPECT_EQ(message, "");
+        EXPECT_EQ(received, readBytes(plain));
+    }
+    std::vector<std::string> names = folder.names();
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{name(), "plain" + std::string(format().extension)}));
+}
+
+// A character device of the test's own, with the numbers of /dev/null, is written into and
+// stays a device. Making one needs the right to; without it the test is skipped.
+TEST_P(WritePicture, IntoADeviceItStaysTheDevice) {
+    const std::string device = folder.file(name());
+    if (::mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) {
+        GTEST_SKIP() << "cannot make a device here: " << std::strerror(errno);
+    }
+    writePicture(format().format, noise(20, 10, 1).view(), device);
+    struct stat info{};
+    ASSERT_EQ(::stat(device.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISCHR(info.st_mode));
+    EXPECT_EQ(info.st_rdev, makedev(1, 3));
+    EXPECT_EQ(folder.names(), std::vector<std::string>{name()});
+}
+
 #endif
+
+// Nothing to write may come without data, as from an empty vector.
+TEST(SafeFile, EmptyWriteMayComeWithoutData) {
+    TempFolder folder;
+    const std::string path = folder.file("leer.bin");
+    SafeFile file(path);
+    file.write(nullptr, 0);
+    file.write("ab", 2);
+    file.write(nullptr, 0);
+    file.commit();
+    EXPECT_EQ(readBytes(path), (std::vector<unsigned char>{'a', 'b'}));
+}
 
 TEST_P(WritePicture, EmptyPictureIsRefusedAndNothingWritten) {
     const std::string path = folder.file(name());

@@ -1,0 +1,54 @@
+#include "progress_bar.h"
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+namespace varirid {
+namespace {
+
+// 42 % after 1:15, 1:40 to go, at widths from a wide terminal down to a few columns:
+// the bar narrows, then goes, then the elapsed time, then all but the percentage.
+TEST(ProgressLine, GivesUpItsPartsAsTheTerminalNarrows) {
+    const std::string times = " 42 %  1:15 elapsed, 1:40 left";
+    const struct {
+        int columns;
+        std::string line;
+    } cases[] = {
+        {0, "[############..................] " + times},  // width not known
+        {200, "[############..................] " + times},
+        {64, "[############..................] " + times},
+        {63, "[############.................] " + times},
+        {50, "[######..........] " + times},
+        {44, "[####......] " + times},
+        {43, times},
+        {31, times},
+        {30, " 42 %  1:40 left"},
+        {17, " 42 %  1:40 left"},
+        {16, " 42 %"},
+        {6, " 42 %"},
+        {5, ""},
+        {1, ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(progressLine(0.42, 75, 100, c.columns), c.line) << c.columns << " columns";
+}
+
+// Whatever the width and the times, the line leaves the last column free, so that the
+// terminal never wraps it and the next redraw overwrites all of it.
+TEST(ProgressLine, NeverReachesTheLastColumn) {
+    for (int columns = 1; columns <= 120; ++columns) {
+        for (const double share : {0.0, 0.5, 1.0}) {
+            const double left = share > 0 ? 4000 * (1 - share) : -1;  // over an hour, or not known
+            const std::string line = progressLine(share, 4000, left, columns);
+            EXPECT_LT(line.size(), static_cast<std::size_t>(columns)) << columns << ": '" << line << "'";
+            if (columns > 5) {
+                EXPECT_NE(line.find(" %"), std::string::npos) << columns << ": '" << line << "'";
+            }
+        }
+    }
+    EXPECT_EQ(progressLine(0, 3, -1, 80), "[..............................]   0 %  0:03 elapsed, ? left");
+    EXPECT_EQ(progressLine(1, 3, 0, 80), "[##############################] 100 %  0:03 elapsed, 0:00 left");
+}
+
+}  // namespace
+}  // namespace varirid
