@@ -557,7 +557,8 @@ private slots:
         showForm();
         QTemporaryDir dir;
         const QString base = dir.path() + "/bild";
-        const QString written = " wird nicht unterstützt. Gespeichert wird als .png, .jpg, .jpeg, .gif oder .bmp.";
+        const QString written = " wird nicht unterstützt, das Bild wurde nicht gespeichert. "
+                                "Mögliche Dateiendungen sind .png, .jpg, .jpeg, .gif und .bmp.";
         const struct {
             const char* name;
             const char* format;  // as Qt's reader names it; null: nothing is written, the error box says why
