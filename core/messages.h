@@ -61,6 +61,11 @@ inline std::string gifFailed(std::string_view detail) {
     return "Die GIF-Datei kann nicht geschrieben werden: " + std::string(detail);
 }
 
+// The window program started where it finds no display to open its window on.
+inline constexpr const char* kNoDisplay =
+    "Keine Anzeige für das Fenster gefunden; geben Sie eine an, etwa mit DISPLAY=:0 varirid, "
+    "varirid -display :0 oder unter Wayland mit WAYLAND_DISPLAY";
+
 // The 32-bit build's look.
 inline constexpr const char* kStyleUnavailable = "Der Stil \"Slate Classico\" kann nicht angewendet werden";
 
