@@ -9,6 +9,7 @@
 #include <QDialogButtonBox>
 #include <QEvent>
 #include <QFileDialog>
+#include <QFileIconProvider>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QHBoxLayout>
@@ -83,16 +84,67 @@ protected:
 
 void keepRestored(QWidget& box) { box.installEventFilter(new StayRestored(&box)); }
 
+// Icons and type names for the save dialog's files from their names and kinds alone. Qt's own
+// provider reads a file's first bytes to guess its type, for every file a folder lists, and
+// opening a file can block: a FIFO nobody writes to, or /proc/kmsg for root. The model asks
+// on the window's thread as well, so one such file stopped the whole program.
+class NameOnlyIconProvider : public QFileIconProvider {
+public:
+    using QFileIconProvider::icon;
+
+    QIcon icon(const QFileInfo& info) const override {
+        if (info.isRoot()) return icon(Drive);
+        if (info.isDir()) return icon(Folder);
+        const QIcon generic = icon(File);
+        if (!info.isFile()) return generic;
+        return QIcon::fromTheme(typeByName(info).iconName(), generic);
+    }
+
+    // The texts and their translations are Qt's, so that the column reads as it always did.
+    QString type(const QFileInfo& info) const override {
+        if (info.isRoot()) return QGuiApplication::translate("QAbstractFileIconProvider", "Drive");
+        if (info.isFile()) {
+            const QMimeType type = typeByName(info);
+            return type.comment().isEmpty() ? type.name() : type.comment();
+        }
+        if (info.isDir()) {
+#ifdef Q_OS_WIN
+            return QGuiApplication::translate("QAbstractFileIconProvider", "File Folder", "Match Windows Explorer");
+#else
+            return QGuiApplication::translate("QAbstractFileIconProvider", "Folder", "All other platforms");
+#endif
+        }
+        if (info.isSymLink()) return QGuiApplication::translate("QAbstractFileIconProvider", "Shortcut", "All other platforms");
+        return QGuiApplication::translate("QAbstractFileIconProvider", "Unknown");
+    }
+
+private:
+    QMimeType typeByName(const QFileInfo& info) const {
+        const QList<QMimeType> byName = types_.mimeTypesForFileName(info.fileName());
+        return byName.isEmpty() ? types_.mimeTypeForName(QStringLiteral("application/octet-stream")) : byName.first();
+    }
+
+    QMimeDatabase types_;
+};
+
+// The dialog does not own its icon provider, and its model may ask it until the model is gone:
+// held in a base class that comes first, the provider outlives the dialog's children.
+struct IconProviderHolder {
+    NameOnlyIconProvider icons;
+};
+
 }  // namespace
 
 // The save dialog lives as long as the window, so it keeps the last name and file type.
-class QtDialogs::SaveDialog : public QFileDialog {
+class QtDialogs::SaveDialog : private IconProviderHolder, public QFileDialog {
 public:
     explicit SaveDialog(QWidget* parent) : QFileDialog(parent, QStringLiteral("Variridbild als PNG speichern")) {
         setObjectName(QStringLiteral("SavePictureDialog1"));
         setAcceptMode(QFileDialog::AcceptSave);
         setFileMode(QFileDialog::AnyFile);
         setOption(QFileDialog::DontUseNativeDialog);
+        setIconProvider(&icons);
+        setOption(QFileDialog::DontUseCustomDirectoryIcons);
         keepRestored(*this);
         setDefaultSuffix(QString::fromUtf8(kPictureTypes[0].suffix));
         QStringList filters;
