@@ -19,6 +19,7 @@
 #include <QLocale>
 #include <QMessageBox>
 #include <QMimeDatabase>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QSplitter>
@@ -83,6 +84,22 @@ protected:
 };
 
 void keepRestored(QWidget& box) { box.installEventFilter(new StayRestored(&box)); }
+
+// The window a box was opened from takes the keyboard back once the box has closed. Window
+// managers pass the focus on as they see fit: openbox leaves it with no window when the save
+// dialog closes right after a box of its own ("Ja" to replacing a file).
+class FocusBack {
+public:
+    explicit FocusBack(QWidget* parent) : window_(parent ? parent->window() : nullptr) {}
+    ~FocusBack() {
+        if (window_ && window_->isVisible() && !window_->isMinimized()) window_->activateWindow();
+    }
+    FocusBack(const FocusBack&) = delete;
+    FocusBack& operator=(const FocusBack&) = delete;
+
+private:
+    QPointer<QWidget> window_;
+};
 
 // Icons and type names for the save dialog's files from their names and kinds alone. Qt's own
 // provider reads a file's first bytes to guess its type, for every file a folder lists, and
@@ -219,6 +236,7 @@ QtDialogs::QtDialogs(QWidget* parent) : parent_(parent) {}
 QtDialogs::~QtDialogs() = default;
 
 std::optional<QString> QtDialogs::inputQuery(const QString& title, const QString& prompt, const QString& initial) {
+    const FocusBack focus(parent_);
     QDialog dialog(parent_, kBoxFlags);
     keepRestored(dialog);
     dialog.setWindowTitle(title);
@@ -251,12 +269,14 @@ std::optional<QString> QtDialogs::inputQuery(const QString& title, const QString
 }
 
 void QtDialogs::message(const QString& text) {
+    const FocusBack focus(parent_);
     QMessageBox box(QMessageBox::NoIcon, QString::fromUtf8(kAppTitle), text, QMessageBox::Ok, parent_, kBoxFlags);
     keepRestored(box);
     box.exec();
 }
 
 void QtDialogs::error(const QString& text) {
+    const FocusBack focus(parent_);
     QMessageBox box(QMessageBox::Critical, QString::fromUtf8(kAppTitle), errorBoxText(text), QMessageBox::Ok,
                     parent_, kBoxFlags);
     keepRestored(box);
@@ -264,6 +284,7 @@ void QtDialogs::error(const QString& text) {
 }
 
 std::optional<QString> QtDialogs::saveFileName() {
+    const FocusBack focus(parent_);
     if (!save_) save_ = new SaveDialog(parent_);
     // Opens with the full name chosen last time; the file type stays chosen by itself.
     if (!lastSaved_.isEmpty()) save_->selectFile(lastSaved_);

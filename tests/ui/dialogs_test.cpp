@@ -307,6 +307,65 @@ private slots:
 #endif
     }
 
+    // Each box and dialog leaves the keyboard with the window it was opened from, also when the
+    // save dialog closes right after its own question: the menu's access keys work at once.
+    void theWindowHasTheKeyboardAgainAfterEachBox() {
+        QTemporaryDir dir;
+        QFile existing(dir.filePath("bild.png"));
+        QVERIFY(existing.open(QIODevice::WriteOnly));
+        existing.close();
+        QWidget window;
+        auto* field = new QLineEdit(&window);
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QCOMPARE(QApplication::focusWidget(), field);
+        QtDialogs dialogs(&window);
+        const struct {
+            const char* name;
+            std::function<void()> open;
+        } boxes[] = {
+            {"input box",
+             [&] {
+                 whenOpen<QDialog>([](QDialog* box) { QTest::keyClick(box, Qt::Key_Return); });
+                 dialogs.inputQuery("Tiefe eingeben", "Neue Abbruchrtiefe?", "259");
+             }},
+            {"message box",
+             [&] {
+                 whenOpen<QMessageBox>([](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Return); });
+                 dialogs.message("Berechnung dauerte 0,53 Sekunden");
+             }},
+            {"error box",
+             [&] {
+                 whenOpen<QMessageBox>([](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Return); });
+                 dialogs.error("Division durch Null");
+             }},
+            {"replace question answered with Alt+J",
+             [&] {
+                 whenOpen<QFileDialog>([&](QFileDialog* save) {
+                     save->setDirectory(dir.path());
+                     whenOpen<QMessageBox>([](QMessageBox* box) { QTest::keyClick(box, Qt::Key_J, Qt::AltModifier); },
+                                           save);
+                     // Chosen, not typed: typing the name of a file that is there opens the
+                     // completion list, which would take the Return.
+                     save->selectFile(existing.fileName());
+                     QTest::keyClick(save, Qt::Key_Return);
+                 });
+                 QCOMPARE(dialogs.saveFileName(), std::optional<QString>(existing.fileName()));
+             }},
+            {"save dialog cancelled",
+             [&] {
+                 whenOpen<QFileDialog>([](QFileDialog* save) { QTest::keyClick(save, Qt::Key_Escape); });
+                 QCOMPARE(dialogs.saveFileName(), std::nullopt);
+             }},
+        };
+        for (const auto& box : boxes) {
+            box.open();
+            QTRY_VERIFY2(QApplication::activeWindow() == &window, box.name);
+            QVERIFY2(QApplication::focusWidget() == field, box.name);
+        }
+    }
+
     void saveDialogAddsPngAndAsksBeforeReplacing() {
         QTemporaryDir dir;
         QtDialogs dialogs(nullptr);
