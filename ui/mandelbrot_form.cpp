@@ -33,8 +33,8 @@ constexpr int kStatusHeight = 14;
 // Keeps a window at its size: the window manager is told that it cannot be resized. A maximised
 // or full-screen window is left as it is: its size is the window manager's anyway, and one that
 // cannot be resized loses its maximised state (openbox then restores it to its old place at the
-// maximised size). Restored or maximised while a box is open, it takes the size that goes with
-// its state at once, and draws at it once the box has closed.
+// maximised size). Restored while a box is open, it takes its old size at once, and draws at it
+// once the box has closed.
 class SizeHold {
 public:
     explicit SizeHold(QWidget& window)
