@@ -340,12 +340,11 @@ private slots:
                  whenOpen<QMessageBox>([](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Return); });
                  dialogs.error("Division durch Null");
              }},
-            {"replace question answered with Alt+J",
+            {"replace question answered with \"Ja\"",
              [&] {
                  whenOpen<QFileDialog>([&](QFileDialog* save) {
                      save->setDirectory(dir.path());
-                     whenOpen<QMessageBox>([](QMessageBox* box) { QTest::keyClick(box, Qt::Key_J, Qt::AltModifier); },
-                                           save);
+                     whenOpen<QMessageBox>([](QMessageBox* box) { box->button(QMessageBox::Yes)->click(); }, save);
                      // Chosen, not typed: typing the name of a file that is there opens the
                      // completion list, which would take the Return.
                      save->selectFile(existing.fileName());
