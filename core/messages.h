@@ -35,11 +35,13 @@ inline constexpr const char* kClipboardRefused =
     "Zwischenablage (das System hat sie nicht übergeben) kann nicht geöffnet werden";
 
 // A name whose extension is none of the five that are written; an empty extension is a name
-// without one.
+// without one. It says plainly that nothing was written, and what would have been.
 inline std::string unsupportedImageType(std::string_view extension) {
-    const std::string written = "Gespeichert wird als .png, .jpg, .jpeg, .gif oder .bmp";
-    if (extension.empty()) return "Ein Dateiname ohne Dateiendung wird nicht unterstützt. " + written;
-    return "Das Dateiformat \"" + std::string(extension) + "\" wird nicht unterstützt. " + written;
+    const std::string outcome =
+        " wird nicht unterstützt, das Bild wurde nicht gespeichert. "
+        "Mögliche Dateiendungen sind .png, .jpg, .jpeg, .gif und .bmp";
+    if (extension.empty()) return "Ein Dateiname ohne Dateiendung" + outcome;
+    return "Das Dateiformat \"" + std::string(extension) + "\"" + outcome;
 }
 
 inline std::string cannotCreateFile(std::string_view path, std::string_view reason) {
@@ -58,6 +60,11 @@ inline std::string jpegFailed(std::string_view detail) {
 inline std::string gifFailed(std::string_view detail) {
     return "Die GIF-Datei kann nicht geschrieben werden: " + std::string(detail);
 }
+
+// The window program started where it finds no display to open its window on.
+inline constexpr const char* kNoDisplay =
+    "Keine Anzeige für das Fenster gefunden; geben Sie eine an, etwa mit DISPLAY=:0 varirid, "
+    "varirid -display :0 oder unter Wayland mit WAYLAND_DISPLAY";
 
 // The 32-bit build's look.
 inline constexpr const char* kStyleUnavailable = "Der Stil \"Slate Classico\" kann nicht angewendet werden";

@@ -9,6 +9,7 @@
 #include <QDialogButtonBox>
 #include <QEvent>
 #include <QFileDialog>
+#include <QFileIconProvider>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QHBoxLayout>
@@ -18,6 +19,7 @@
 #include <QLocale>
 #include <QMessageBox>
 #include <QMimeDatabase>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QSplitter>
@@ -83,16 +85,83 @@ protected:
 
 void keepRestored(QWidget& box) { box.installEventFilter(new StayRestored(&box)); }
 
+// The window a box was opened from takes the keyboard back once the box has closed. Window
+// managers pass the focus on as they see fit: openbox leaves it with no window when the save
+// dialog closes right after a box of its own ("Ja" to replacing a file).
+class FocusBack {
+public:
+    explicit FocusBack(QWidget* parent) : window_(parent ? parent->window() : nullptr) {}
+    ~FocusBack() {
+        if (window_ && window_->isVisible() && !window_->isMinimized()) window_->activateWindow();
+    }
+    FocusBack(const FocusBack&) = delete;
+    FocusBack& operator=(const FocusBack&) = delete;
+
+private:
+    QPointer<QWidget> window_;
+};
+
+// Icons and type names for the save dialog's files from their names and kinds alone. Qt's own
+// provider reads a file's first bytes to guess its type, for every file a folder lists, and
+// opening a file can block: a FIFO nobody writes to, or /proc/kmsg for root. The model asks
+// on the window's thread as well, so one such file stopped the whole program.
+class NameOnlyIconProvider : public QFileIconProvider {
+public:
+    using QFileIconProvider::icon;
+
+    QIcon icon(const QFileInfo& info) const override {
+        if (info.isRoot()) return icon(Drive);
+        if (info.isDir()) return icon(Folder);
+        const QIcon generic = icon(File);
+        if (!info.isFile()) return generic;
+        return QIcon::fromTheme(typeByName(info).iconName(), generic);
+    }
+
+    // The texts and their translations are Qt's, so that the column reads as it always did.
+    QString type(const QFileInfo& info) const override {
+        if (info.isRoot()) return QGuiApplication::translate("QAbstractFileIconProvider", "Drive");
+        if (info.isFile()) {
+            const QMimeType type = typeByName(info);
+            return type.comment().isEmpty() ? type.name() : type.comment();
+        }
+        if (info.isDir()) {
+#ifdef Q_OS_WIN
+            return QGuiApplication::translate("QAbstractFileIconProvider", "File Folder", "Match Windows Explorer");
+#else
+            return QGuiApplication::translate("QAbstractFileIconProvider", "Folder", "All other platforms");
+#endif
+        }
+        if (info.isSymLink()) return QGuiApplication::translate("QAbstractFileIconProvider", "Shortcut", "All other platforms");
+        return QGuiApplication::translate("QAbstractFileIconProvider", "Unknown");
+    }
+
+private:
+    QMimeType typeByName(const QFileInfo& info) const {
+        const QList<QMimeType> byName = types_.mimeTypesForFileName(info.fileName());
+        return byName.isEmpty() ? types_.mimeTypeForName(QStringLiteral("application/octet-stream")) : byName.first();
+    }
+
+    QMimeDatabase types_;
+};
+
+// The dialog does not own its icon provider, and its model may ask it until the model is gone:
+// held in a base class that comes first, the provider outlives the dialog's children.
+struct IconProviderHolder {
+    NameOnlyIconProvider icons;
+};
+
 }  // namespace
 
 // The save dialog lives as long as the window, so it keeps the last name and file type.
-class QtDialogs::SaveDialog : public QFileDialog {
+class QtDialogs::SaveDialog : private IconProviderHolder, public QFileDialog {
 public:
     explicit SaveDialog(QWidget* parent) : QFileDialog(parent, QStringLiteral("Variridbild als PNG speichern")) {
         setObjectName(QStringLiteral("SavePictureDialog1"));
         setAcceptMode(QFileDialog::AcceptSave);
         setFileMode(QFileDialog::AnyFile);
         setOption(QFileDialog::DontUseNativeDialog);
+        setIconProvider(&icons);
+        setOption(QFileDialog::DontUseCustomDirectoryIcons);
         keepRestored(*this);
         setDefaultSuffix(QString::fromUtf8(kPictureTypes[0].suffix));
         QStringList filters;
@@ -167,6 +236,7 @@ QtDialogs::QtDialogs(QWidget* parent) : parent_(parent) {}
 QtDialogs::~QtDialogs() = default;
 
 std::optional<QString> QtDialogs::inputQuery(const QString& title, const QString& prompt, const QString& initial) {
+    const FocusBack focus(parent_);
     QDialog dialog(parent_, kBoxFlags);
     keepRestored(dialog);
     dialog.setWindowTitle(title);
@@ -199,12 +269,14 @@ std::optional<QString> QtDialogs::inputQuery(const QString& title, const QString
 }
 
 void QtDialogs::message(const QString& text) {
+    const FocusBack focus(parent_);
     QMessageBox box(QMessageBox::NoIcon, QString::fromUtf8(kAppTitle), text, QMessageBox::Ok, parent_, kBoxFlags);
     keepRestored(box);
     box.exec();
 }
 
 void QtDialogs::error(const QString& text) {
+    const FocusBack focus(parent_);
     QMessageBox box(QMessageBox::Critical, QString::fromUtf8(kAppTitle), errorBoxText(text), QMessageBox::Ok,
                     parent_, kBoxFlags);
     keepRestored(box);
@@ -212,6 +284,7 @@ void QtDialogs::error(const QString& text) {
 }
 
 std::optional<QString> QtDialogs::saveFileName() {
+    const FocusBack focus(parent_);
     if (!save_) save_ = new SaveDialog(parent_);
     // Opens with the full name chosen last time; the file type stays chosen by itself.
     if (!lastSaved_.isEmpty()) save_->selectFile(lastSaved_);

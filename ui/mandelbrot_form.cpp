@@ -30,14 +30,23 @@ namespace {
 
 constexpr int kStatusHeight = 14;
 
-// Keeps a window at its size: the window manager is told that it cannot be resized.
+// Keeps a window at its size: the window manager is told that it cannot be resized. A maximised
+// or full-screen window is left as it is: its size is the window manager's anyway, and one that
+// cannot be resized loses its maximised state (openbox then restores it to its old place at the
+// maximised size). Restored while a box is open, it takes its old size at once, and draws at it
+// once the box has closed.
 class SizeHold {
 public:
-    explicit SizeHold(QWidget& window) : window_(window), maximum_(window.maximumSize()) {
+    explicit SizeHold(QWidget& window)
+        : window_(window),
+          maximum_(window.maximumSize()),
+          held_(!(window.windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))) {
+        if (!held_) return;
         window_.setMinimumSize(window_.size());
         window_.setMaximumSize(window_.size());
     }
     ~SizeHold() {
+        if (!held_) return;
         window_.setMaximumSize(maximum_);
         // The minimum is the layout's again, not a fixed one.
         window_.setMinimumSize(0, 0);
@@ -52,6 +61,7 @@ public:
 private:
     QWidget& window_;
     QSize maximum_;
+    bool held_;
 };
 
 }  // namespace

@@ -1,7 +1,10 @@
 // The dialogs on screen, driven as a user would: typed text, Enter and Escape, and Qt's
 // German texts for the stock buttons and the replace question.
 
+#include <atomic>
+#include <chrono>
 #include <functional>
+#include <thread>
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -16,6 +19,15 @@
 
 #include "application.h"
 #include "dialogs.h"
+
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+#ifdef Q_OS_LINUX
+#include <sys/inotify.h>
+#endif
 
 using namespace varirid;
 
@@ -49,6 +61,70 @@ void chooseType(QFileDialog* save, int entry) {
     QTest::keyClick(types, Qt::Key_Home);
     for (int i = 0; i < entry; ++i) QTest::keyClick(types, Qt::Key_Down);
 }
+
+#ifdef Q_OS_UNIX
+// Notices anyone who opens a FIFO to read it, and lets that reader go on: a writer can open
+// a FIFO without blocking only while it has a reader, and closing at once gives the reader
+// an empty file instead of a wait for data that never comes.
+class FifoWatch {
+public:
+    explicit FifoWatch(const QByteArray& path)
+        : thread_([this, path] {
+              while (!stop_) {
+                  const int fd = ::open(path.constData(), O_WRONLY | O_NONBLOCK);
+                  if (fd >= 0) {
+                      opened_ = true;
+                      ::close(fd);
+                  }
+                  std::this_thread::sleep_for(std::chrono::milliseconds(10));
+              }
+          }) {}
+    ~FifoWatch() {
+        stop_ = true;
+        thread_.join();
+    }
+    bool opened() const { return opened_; }
+
+private:
+    std::atomic<bool> stop_{false};
+    std::atomic<bool> opened_{false};
+    std::thread thread_;
+};
+#endif
+
+#ifdef Q_OS_LINUX
+// The names of the files in a folder that anyone opened while it watched, as the kernel
+// reports them; opening the folder itself to list it does not count.
+class OpenWatch {
+public:
+    explicit OpenWatch(const QByteArray& folder) : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+        if (fd_ >= 0 && inotify_add_watch(fd_, folder.constData(), IN_OPEN) < 0) {
+            ::close(fd_);
+            fd_ = -1;
+        }
+    }
+    ~OpenWatch() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    bool watching() const { return fd_ >= 0; }
+    QStringList opened() {
+        QStringList names;
+        alignas(inotify_event) char buffer[4096];
+        for (ssize_t length; (length = ::read(fd_, buffer, sizeof buffer)) > 0;) {
+            for (ssize_t at = 0; at < length;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                if (event->len > 0) names << QFile::decodeName(event->name);
+                at += ssize_t(sizeof(inotify_event) + event->len);
+            }
+        }
+        names.removeDuplicates();
+        return names;
+    }
+
+private:
+    int fd_;
+};
+#endif
 
 }  // namespace
 
@@ -178,6 +254,114 @@ private slots:
             QCOMPARE(shownType, lastType);
             lastName = c.saved;
             lastType = types[c.entry];
+        }
+    }
+
+    // Listing a folder opens none of its files: reading one can block for ever (a FIFO nobody
+    // writes to, /proc/kmsg for root), and with it the whole program. Nor does a file's content
+    // decide its type: a text without an extension reads as any file without one.
+    void saveDialogListsAFolderWithoutOpeningItsFiles() {
+#ifndef Q_OS_UNIX
+        QSKIP("FIFOs are a Unix thing");
+#else
+        QTemporaryDir dir;
+        const QString fifo = dir.filePath("fifo");
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        QFile text(dir.filePath("notiz"));
+        QVERIFY(text.open(QIODevice::WriteOnly));
+        text.write("Ein Text ohne Dateiendung\n");
+        text.close();
+        QFile data(dir.filePath("daten"));
+        QVERIFY(data.open(QIODevice::WriteOnly));
+        data.write(QByteArray(64, '\0'));
+        data.close();
+#ifdef Q_OS_LINUX
+        OpenWatch opens(QFile::encodeName(dir.path()));
+        QVERIFY(opens.watching());
+#endif
+        const FifoWatch fifoReaders(QFile::encodeName(fifo));
+
+        QtDialogs dialogs(nullptr);
+        QStringList types;
+        bool fifoIcon = false;
+        whenOpen<QFileDialog>([&](QFileDialog* save) {
+            auto* files = save->findChild<QFileSystemModel*>();
+            save->setDirectory(dir.path());
+            // The types come with the rest of what the model gathers for each file.
+            const auto typeOf = [files](const QString& path) { return files->type(files->index(path)); };
+            QTRY_VERIFY_WITH_TIMEOUT(!typeOf(fifo).isEmpty() && !typeOf(text.fileName()).isEmpty() &&
+                                         !typeOf(data.fileName()).isEmpty(),
+                                     60000);
+            types = QStringList{typeOf(fifo), typeOf(text.fileName()), typeOf(data.fileName())};
+            fifoIcon = !files->fileIcon(files->index(fifo)).isNull();
+            save->reject();
+        });
+        QCOMPARE(dialogs.saveFileName(), std::nullopt);
+        QVERIFY2(!fifoReaders.opened(), "the dialog opened the FIFO");
+#ifdef Q_OS_LINUX
+        const QStringList opened = opens.opened();
+        QVERIFY2(opened.isEmpty(), qPrintable("the dialog opened " + opened.join(", ")));
+#endif
+        QVERIFY(fifoIcon);
+        QCOMPARE(types[1], types[2]);
+#endif
+    }
+
+    // Each box and dialog leaves the keyboard with the window it was opened from, also when the
+    // save dialog closes right after its own question: the menu's access keys work at once.
+    void theWindowHasTheKeyboardAgainAfterEachBox() {
+        QTemporaryDir dir;
+        QFile existing(dir.filePath("bild.png"));
+        QVERIFY(existing.open(QIODevice::WriteOnly));
+        existing.close();
+        QWidget window;
+        auto* field = new QLineEdit(&window);
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QCOMPARE(QApplication::focusWidget(), field);
+        QtDialogs dialogs(&window);
+        const struct {
+            const char* name;
+            std::function<void()> open;
+        } boxes[] = {
+            {"input box",
+             [&] {
+                 whenOpen<QDialog>([](QDialog* box) { QTest::keyClick(box, Qt::Key_Return); });
+                 dialogs.inputQuery("Tiefe eingeben", "Neue Abbruchrtiefe?", "259");
+             }},
+            {"message box",
+             [&] {
+                 whenOpen<QMessageBox>([](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Return); });
+                 dialogs.message("Berechnung dauerte 0,53 Sekunden");
+             }},
+            {"error box",
+             [&] {
+                 whenOpen<QMessageBox>([](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Return); });
+                 dialogs.error("Division durch Null");
+             }},
+            {"replace question answered with \"Ja\"",
+             [&] {
+                 whenOpen<QFileDialog>([&](QFileDialog* save) {
+                     save->setDirectory(dir.path());
+                     whenOpen<QMessageBox>([](QMessageBox* box) { box->button(QMessageBox::Yes)->click(); }, save);
+                     // Chosen, not typed: typing the name of a file that is there opens the
+                     // completion list, which would take the Return.
+                     save->selectFile(existing.fileName());
+                     QTest::keyClick(save, Qt::Key_Return);
+                 });
+                 QCOMPARE(dialogs.saveFileName(), std::optional<QString>(existing.fileName()));
+             }},
+            {"save dialog cancelled",
+             [&] {
+                 whenOpen<QFileDialog>([](QFileDialog* save) { QTest::keyClick(save, Qt::Key_Escape); });
+                 QCOMPARE(dialogs.saveFileName(), std::nullopt);
+             }},
+        };
+        for (const auto& box : boxes) {
+            box.open();
+            QTRY_VERIFY2(QApplication::activeWindow() == &window, box.name);
+            QVERIFY2(QApplication::focusWidget() == field, box.name);
         }
     }
 

@@ -557,7 +557,8 @@ private slots:
         showForm();
         QTemporaryDir dir;
         const QString base = dir.path() + "/bild";
-        const QString written = " wird nicht unterstützt. Gespeichert wird als .png, .jpg, .jpeg, .gif oder .bmp.";
+        const QString written = " wird nicht unterstützt, das Bild wurde nicht gespeichert. "
+                                "Mögliche Dateiendungen sind .png, .jpg, .jpeg, .gif und .bmp.";
         const struct {
             const char* name;
             const char* format;  // as Qt's reader names it; null: nothing is written, the error box says why
@@ -705,6 +706,37 @@ private slots:
         QTRY_COMPARE(form->picture().width(), 462);
         form->resize(60, size.height());
         QTRY_COMPARE(form->width(), 60);
+    }
+
+    // A box does not hold a maximised window's size: a window manager takes the maximised state
+    // from a window that cannot be resized (openbox restores it to its old place, still at the
+    // maximised size). Restored while the box is open, the window has its old size again and
+    // draws at it once the box has closed.
+    void aBoxLeavesAMaximisedWindowToTheWindowManager() {
+        showForm();
+        const QSize normal = form->size();
+        form->setWindowState(Qt::WindowMaximized);
+        QTRY_VERIFY(form->width() > normal.width() && form->height() > normal.height());
+        QTRY_COMPARE(form->picture().size(), form->pictureArea()->size());
+        const int passes = form->passCount();
+        bool resizableInBox = false;
+        bool restoredInBox = false;
+        int passesInBox = -1;
+        dialogs->answers.push_back("259");
+        dialogs->whileOpen = [&] {
+            resizableInBox = form->minimumSize() != form->maximumSize();
+            form->setWindowState(Qt::WindowNoState);
+            restoredInBox = QTest::qWaitFor([&] { return form->size() == normal; }, 5000);
+            passesInBox = form->passCount();
+        };
+        form->menuItem("Abbruchtiefe1")->trigger();
+        QVERIFY(resizableInBox);
+        QVERIFY(restoredInBox);
+        QCOMPARE(passesInBox, passes);
+        QCOMPARE(form->windowState(), Qt::WindowNoState);
+        QCOMPARE(form->size(), normal);
+        QCOMPARE(form->picture().size(), QSize(362, 240));
+        QVERIFY(samePixels(form->picture(), headlessPicture(form->view(), 362, 240)));
     }
 
     void escapeStopsThePassAsAnErrorWould_data() {
