@@ -127,7 +127,13 @@ public:
     void finish() {
         if (work_.control != nullptr) publishProgress();
         const int64_t pending = firstPending();
-        if (pending == work_.end) return;
+        if (pending < work_.end) markUncounted(pending);
+    }
+
+private:
+    // After a stop: names the first pixel left uncounted and marks each one. A function of
+    // its own, and cold, so that the code around the block loops stays as it was.
+    [[gnu::noinline, gnu::cold]] void markUncounted(int64_t pending) {
         work_.reportUncounted(pending);
         for (int v = 0; v < V; ++v) {
             for (uint32_t left = watching_[v]; left != 0; left &= left - 1) {
@@ -139,7 +145,6 @@ public:
         });
     }
 
-private:
     // Returns whether to stop.
     [[gnu::noinline]] bool takeTurn() {
         turnAt_ = feed_.pixelsPutAside() + kTurnPixels;
