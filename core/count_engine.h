@@ -30,8 +30,13 @@ int64_t countPixelsScalar(const CountJob& job, int32_t* counts);
 // The same results as countPixelsScalar, by the fastest means this machine has. With a
 // control it can also end early on a stop request: it then returns the first pixel in row
 // order that has no count, every pixel before it having its count, just as when a pixel
-// overflows, and control->stopped() says which of the two it was.
+// overflows, and control->stopped() says which of the two it was. After a stop every later
+// wanted pixel holds its count or kUncounted: the pixels run in any order, and those
+// counted past the first one left out are kept.
 int64_t countPixels(const CountJob& job, int32_t* counts);
+
+// What a stopped pass leaves in a pixel it did not count; never a count.
+inline constexpr int32_t kUncounted = INT32_MIN;
 
 // Lets the caller of a long pass follow it and end it. The pass calls poll() on the thread
 // that called countPixels, never on another, about every kPollMilliseconds while it runs

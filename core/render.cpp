@@ -184,13 +184,18 @@ void pass(ViewRecord& view, const PassSwitches& switches, RenderPlatform& platfo
         if (drawing) {
             pixels = ownPixels ? buffers.pixels.data() : surface.pixels + firstRow * surface.stride;
             stride = ownPixels ? width : surface.stride;
+            // A stop keeps every pixel counted, wherever it lies; the others show what was
+            // there before.
+            const int64_t drawn = control != nullptr && control->stopped() ? bandLimit : computed;
             for (int32_t row = 0; row < rows; ++row) {
                 const int64_t first = static_cast<int64_t>(row) * width;
-                if (first >= computed) break;
-                const auto n = static_cast<int32_t>(std::min<int64_t>(width, computed - first));
+                if (first >= drawn) break;
+                const auto n = static_cast<int32_t>(std::min<int64_t>(width, drawn - first));
                 const int32_t* count = buffers.counts.data() + first;
                 Pixel* out = pixels + row * stride;
-                for (int32_t col = 0; col < n; ++col) out[col] = shownPixel(colourValue(count[col], factor), system);
+                for (int32_t col = 0; col < n; ++col) {
+                    if (count[col] != kUncounted) out[col] = shownPixel(colourValue(count[col], factor), system);
+                }
             }
         }
         sink.takeBand({firstRow, rows, width, computed, factor, buffers.counts.data(), pixels, stride});

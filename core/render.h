@@ -27,7 +27,8 @@ struct PassSwitches {
 // cursor taken back; the status line keeps "Rechne...." after an error.
 //
 // A stop request through the platform's pass control ends the pass as an error would,
-// pixels and Dauer alike, but with "Abgebrochen" in the status line, by PassStopped.
+// Dauer alike, but with "Abgebrochen" in the status line, by PassStopped; it writes every
+// pixel that was counted, wherever it lies, and leaves the others as they were.
 void Zeichnen(ViewRecord& view, const PassSwitches& switches, RenderPlatform& platform, double Links,
               double Rechts, double Oben, double Unten);
 
@@ -46,6 +47,7 @@ int32_t runningSums(double start, double step, int32_t count, std::vector<double
 // A band of finished rows as the pass hands it on. `counts` and `pixels` hold the band's
 // rows one after another; a pass that ends inside the band hands on the pixels before
 // the one that ended it (`computed` of them, in row order) and then raises its error.
+// After a stop the later counts of the band are kUncounted where no count was made.
 struct PassBand {
     int32_t firstRow = 0;
     int32_t rows = 0;
@@ -76,8 +78,9 @@ void Zeichnen(ViewRecord& view, const PassSwitches& switches, RenderPlatform& pl
 
 // What a pass computed, for callers that want the numbers behind the picture.
 struct PassNumbers {
-    std::vector<int32_t> counts;  // row order; valid up to `done`
-    int64_t done = 0;             // pixels computed before the pass ended
+    std::vector<int32_t> counts;  // row order; valid up to `done`, after a stop each later
+                                  // one is its count or kUncounted
+    int64_t done = 0;             // pixels computed before the first one left out
     int32_t factor = 0;           // the colour factor used
 };
 

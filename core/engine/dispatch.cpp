@@ -153,6 +153,9 @@ int64_t countPixelsVector(const CountJob& job, int32_t* counts) {
     const int64_t taken = std::min(end, work.nextChunk.load() * work.chunkPixels);
     const int64_t counted = std::min(work.firstUncounted.load(), taken);
     job.control->stopped_ = counted < overflow;
+    // The threads marked what they took and left; what none took is left too, and so is
+    // everything from an overflow on, counted or not.
+    if (job.control->stopped_) std::fill(counts + std::min(taken, overflow), counts + end, kUncounted);
     return std::min(counted, overflow);
 }
 

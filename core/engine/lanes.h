@@ -49,7 +49,8 @@
 //
 // Every kCheckBlocks blocks a thread looks at the stop request, polls if it is the calling
 // thread and its time has come, and gives up pixels past one known to overflow; a thread
-// that stops early names its first pixel not counted (pass_work.h).
+// that stops early names its first pixel not counted (pass_work.h) and marks each pixel it
+// took and did not count with kUncounted.
 
 #include "interior.h"
 #include "pass_work.h"
@@ -117,14 +118,33 @@ public:
         settle(block_);
     }
     const PixelFeed& feed() const { return feed_; }
-    // At the end: hands on the progress and names the first pixel left uncounted, if any.
+    // Hands on the progress, for lanes that may end their turn before they next check in.
+    void handOnProgress() {
+        if (work_.control != nullptr) publishProgress();
+    }
+    // At the end: hands on the progress, and where pixels were left uncounted names the
+    // first and marks every one of them, so that those counted after them can be kept.
     void finish() {
         if (work_.control != nullptr) publishProgress();
         const int64_t pending = firstPending();
-        if (pending < work_.end) work_.reportUncounted(pending);
+        if (pending < work_.end) markUncounted(pending);
     }
 
 private:
+    // After a stop: names the first pixel left uncounted and marks each one. A function of
+    // its own, and cold, so that the code around the block loops stays as it was.
+    [[gnu::noinline, gnu::cold]] void markUncounted(int64_t pending) {
+        work_.reportUncounted(pending);
+        for (int v = 0; v < V; ++v) {
+            for (uint32_t left = watching_[v]; left != 0; left &= left - 1) {
+                work_.counts[pixel_[v][__builtin_ctz(left)]] = kUncounted;
+            }
+        }
+        feed_.forEachWaiting([this](int64_t begin, int64_t end) {
+            std::fill(work_.counts + begin, work_.counts + end, kUncounted);
+        });
+    }
+
     // Returns whether to stop.
     [[gnu::noinline]] bool takeTurn() {
         turnAt_ = feed_.pixelsPutAside() + kTurnPixels;
@@ -879,6 +899,9 @@ template <class S>
         // Between the other lanes' turns: until nothing waits and it has had its time.
         if (!toTheEnd && inside.yielded() && inside.feed().pixelsWaiting() == 0) break;
     }
+    // A turn often ends with its pixels counted before the lanes check in again: the share
+    // done would leave them out until the end of the pass.
+    inside.handOnProgress();
     return inside.stopping();
 }
 
@@ -886,8 +909,8 @@ template <class S>
 // runs (interior_runs.h) are counted apart, they have lanes of their own, so that the
 // checks that end them cost the other pixels nothing. They take their turn whenever a few
 // vectors' worth have been put aside, so that they never lag far behind the rest: a pass
-// that stops keeps the pixels counted before its first uncounted one, and a lagging run
-// would cut that short.
+// that stops keeps the pixels it counted, and a lagging run would leave holes among them
+// and cut short the pixels counted before its first uncounted one.
 template <class S>
 [[gnu::noinline]] void runWithInterior(PassWork& work) {
     std::vector<PixelSpan> apart;
@@ -898,8 +921,8 @@ template <class S>
     const auto turn = [](void* partner) { return catchUp<S>(*static_cast<InteriorLanes<S>*>(partner), false); };
     rest.run(turn, &inside);
     // To the end; after a stop request only until the interior lanes next look at it, which
-    // counts what little waits for them, most of it at once, and keeps the pixels counted
-    // before the first uncounted one as many as they were without them.
+    // counts what little waits for them, most of it at once, and leaves few holes among
+    // the pixels counted.
     if (!inside.stopping()) catchUp<S>(inside, true);
     inside.finish();
 }

@@ -121,6 +121,16 @@ public:
         return none;
     }
 
+    // Calls mark(begin, end) for each run of pixels taken and not yet handed out.
+    template <class Mark>
+    void forEachWaiting(Mark mark) const {
+        if (pixel_ < stop_) mark(pixel_, stop_);
+        if (spans_ == nullptr) return;
+        for (std::size_t i = next_; i < spans_->size(); ++i) {
+            mark((*spans_)[i].pixel, (*spans_)[i].pixel + (*spans_)[i].length);
+        }
+    }
+
     // How many pixels it has put aside so far.
     int64_t pixelsPutAside() const { return putAside_; }
 

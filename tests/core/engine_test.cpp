@@ -484,6 +484,122 @@ TEST_F(Engine, AStopKeepsThePixelsCountedApartBeforeIt) {
     }
 }
 
+// Stops once every pixel but the slow ones has been counted, or after 5 s.
+class StopWhenCounted : public PassControl {
+public:
+    explicit StopWhenCounted(int64_t quick) : quick_(quick) {}
+    void poll(int64_t pixelsDone) noexcept override {
+        if (pixelsDone >= quick_ || ++polls_ == 200) requestStop();
+    }
+
+private:
+    int64_t quick_;
+    int polls_ = 0;
+};
+
+// Column 0 of rows 0 and 1 lies on the real line at 1.85, whose orbit wanders for seconds
+// before it repeats; every other pixel ends at once. A stop while those two run keeps every
+// other pixel, each as the scalar loop counts it, and marks just the two as uncounted:
+// the pixels that run first hold back none of those that come after them. With the
+// interior columns the pixels of the cardioid and the disc are counted in lanes of their
+// own; with a large Param2 the lanes watch for overflows.
+TEST_F(Engine, AStopKeepsEveryPixelCountedAfterSlowOnes) {
+    constexpr int32_t kWidth = 48;
+    constexpr int32_t kHeight = 12;
+    const std::vector<double> ys = [] {
+        std::vector<double> v;
+        for (int32_t row = 0; row < kHeight; ++row) v.push_back(row < 2 ? 0.0 : 0.01 * row);
+        return v;
+    }();
+    // Falling, as the running sums of a view do: the slow column, the disc of period 2 and
+    // the cardioid (counted apart), then points that escape at the first test.
+    const auto columns = [](bool interior) {
+        std::vector<double> v{1.85};
+        for (int32_t col = 1; col < kWidth; ++col) {
+            if (interior && col <= 10) {
+                v.push_back(1.1 - 0.02 * col);
+            } else if (interior && col <= 26) {
+                v.push_back(0.4 - 0.04 * (col - 11));
+            } else {
+                v.push_back(-3.0 - 0.1 * col);
+            }
+        }
+        return v;
+    };
+    struct Case {
+        Picture picture;
+        bool repeats;
+        Reference reference;  // the pixels inside never escape: the plain loop would take hours
+    };
+    const IterationParams largest{INT32_MAX, 2.0, 8.0};
+    const Case cases[] = {
+        {{"interior lanes", largest, false, columns(true), ys, -1}, true, countWithRepeats},
+        {{"plain lanes", largest, false, columns(false), ys, -1}, true, countPixelsScalar},
+        {{"plain lanes, no repeats", largest, false, columns(false), ys, -1}, false, countPixelsScalar},
+        {{"overflow possible", {INT32_MAX, 2.0, 1e100}, false, columns(false), ys, -1}, true, countPixelsScalar},
+    };
+    const auto slow = [](int64_t p) { return p == 0 || p == kWidth; };
+    constexpr int64_t kPixels = int64_t{kWidth} * kHeight;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.picture.what);
+        const CountJob whole = jobOf(c.picture);
+        std::vector<int32_t> expected(static_cast<std::size_t>(kPixels), kUncounted);
+        for (int64_t p = 0; p < kPixels; ++p) {
+            if (slow(p)) continue;
+            const CountJob one{whole.params, false, &whole.xs[p % kWidth], &whole.ys[p / kWidth], 1, 1, 1};
+            ASSERT_EQ(c.reference(one, &expected[static_cast<std::size_t>(p)]), 1);
+        }
+        setEngineRepeats(c.repeats);
+        for (const EngineLevel level : levelsHere()) {
+            setEngineLevel(level);
+            for (const int threads : {1, 2, 3}) {
+                SCOPED_TRACE(testing::Message() << levelName(level) << ", " << threads << " threads");
+                setEngineThreads(threads);
+                StopWhenCounted control(kPixels - 2);
+                CountJob job = whole;
+                job.control = &control;
+                std::vector<int32_t> counts(static_cast<std::size_t>(kPixels), -12345);
+                EXPECT_EQ(countPixels(job, counts.data()), 0);
+                EXPECT_TRUE(control.stopped());
+                EXPECT_EQ(counts, expected);
+            }
+        }
+    }
+
+    // Column 40 overflows, first in row 0: a stop keeps the pixels counted before it, and
+    // none from it on, counted or not. The stop may come before all of them are counted.
+    Picture overflowing{"overflow in column 40", largest, false, columns(false), ys, -1};
+    overflowing.xs[40] = 1e200;
+    const CountJob whole = jobOf(overflowing);
+    setEngineRepeats(true);
+    for (const EngineLevel level : levelsHere()) {
+        setEngineLevel(level);
+        for (const int threads : {1, 2}) {
+            SCOPED_TRACE(testing::Message() << overflowing.what << ", " << levelName(level) << ", " << threads
+                                            << " threads");
+            setEngineThreads(threads);
+            StopWhenCounted control(39);
+            CountJob job = whole;
+            job.control = &control;
+            std::vector<int32_t> counts(static_cast<std::size_t>(kPixels), -12345);
+            EXPECT_EQ(countPixels(job, counts.data()), 0);
+            EXPECT_TRUE(control.stopped());
+            EXPECT_EQ(counts[0], kUncounted);
+            for (int64_t p = 1; p < kPixels; ++p) {
+                const int32_t count = counts[static_cast<std::size_t>(p)];
+                if (p >= 40 || count == kUncounted) {
+                    EXPECT_EQ(count, kUncounted) << "pixel " << p;
+                    continue;
+                }
+                int32_t expected = -1;
+                const CountJob one{whole.params, false, &whole.xs[p], &whole.ys[0], 1, 1, 1};
+                ASSERT_EQ(countPixelsScalar(one, &expected), 1);
+                EXPECT_EQ(count, expected) << "pixel " << p;
+            }
+        }
+    }
+}
+
 // An overflow before the stop is the pass's end, and a stop asked for before the pass
 // starts counts nothing.
 TEST_F(Engine, OverflowComesBeforeAStopAndAnEarlyStopCountsNothing) {

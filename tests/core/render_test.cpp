@@ -270,17 +270,19 @@ TEST(RenderPass, OverflowMidRowKeepsTheEarlierPixelsOfTheRow) {
     for (int p = 6; p < 8; ++p) EXPECT_EQ(pixels[p], 0xFFFFFFFFu) << "pixel " << p;
 }
 
-// Hands the pass a control; it asks for a stop at its first poll when `stopAtPoll` is set.
+// Hands the pass a control; it asks for a stop at its first poll when `stopAtPoll` is set,
+// or once `stopWhenDone` pixels are counted (or after 5 s) when that is set.
 class ControlledPlatform : public BufferPlatform {
 public:
     using BufferPlatform::BufferPlatform;
 
     struct Control : PassControl {
         bool stopAtPoll = false;
+        int64_t stopWhenDone = -1;
         int polls = 0;
-        void poll(int64_t) noexcept override {
+        void poll(int64_t pixelsDone) noexcept override {
             ++polls;
-            if (stopAtPoll) requestStop();
+            if (stopAtPoll || (stopWhenDone >= 0 && (pixelsDone >= stopWhenDone || polls == 200))) requestStop();
         }
     } control;
 
@@ -301,12 +303,14 @@ TEST(RenderPass, AStopEndsThePassAsAnErrorWouldWithItsOwnStatus) {
                  PassStopped);
     EXPECT_GE(platform.control.polls, 1);
     ASSERT_LT(numbers.done, 64 * 48);
+    EXPECT_EQ(numbers.counts[numbers.done], kUncounted);
     const auto& pixels = platform.pixels();
     for (int64_t p = 0; p < 64 * 48; ++p) {
-        const Pixel expected = p < numbers.done ? shownPixel(colourValue(numbers.counts[p], numbers.factor),
-                                                             defaultSystemColours())
-                                                : 0xFFFFFFFFu;
-        ASSERT_EQ(pixels[p], expected) << "pixel " << p << " of " << numbers.done << " counted";
+        const int32_t count = numbers.counts[p];
+        const Pixel expected = p < numbers.done || count != kUncounted
+                                   ? shownPixel(colourValue(count, numbers.factor), defaultSystemColours())
+                                   : 0xFFFFFFFFu;
+        ASSERT_EQ(pixels[p], expected) << "pixel " << p << ", " << numbers.done << " counted in row order";
     }
     EXPECT_EQ(view.Dauer, kStartDay);
     EXPECT_EQ(platform.statusText(), messages::kStopped);
@@ -319,6 +323,44 @@ TEST(RenderPass, AStopEndsThePassAsAnErrorWouldWithItsOwnStatus) {
     EXPECT_THROW(draw(view, early), PassStopped);
     EXPECT_EQ(early.pixels(), std::vector<Pixel>(64, 0xFFFFFFFFu));
     EXPECT_EQ(early.statusText(), messages::kStopped);
+}
+
+// Pixel 0 lies on the real line at 1.85, whose orbit wanders for seconds before it repeats;
+// every other pixel escapes at once. A stop while pixel 0 runs draws every other pixel as
+// the scalar loop counts it, and pixel 0 keeps what the picture showed before.
+TEST(RenderPass, AStopDrawsEveryPixelCountedAfterASlowFirstOne) {
+    constexpr int32_t kW = 64;
+    constexpr int32_t kH = 48;
+    ControlledPlatform platform(kW, kH);
+    platform.clock = steppingClock();
+    ViewRecord view = startupView(kW, kH);
+    draw(view, platform);
+    const std::vector<Pixel> before = platform.pixels();
+    const double links = 1.85;
+    const double rechts = links + 0.5 * kW;
+    const double oben = 0.5 * kH;
+    view.Tiefe = INT32_MAX;
+    platform.control.stopWhenDone = int64_t{kW} * kH - 1;
+    PassNumbers numbers;
+    EXPECT_THROW(Zeichnen(view, {}, platform, links, rechts, oben, 0.0, numbers), PassStopped);
+    EXPECT_EQ(numbers.done, 0);
+    EXPECT_EQ(numbers.counts[0], kUncounted);
+    EXPECT_EQ(platform.pixels()[0], before[0]);
+
+    std::vector<double> xs;
+    std::vector<double> ys;
+    runningSums(links, (rechts - links) / kW, kW, xs);
+    runningSums(0.0, oben / kH, kH, ys);
+    for (int64_t p = 1; p < int64_t{kW} * kH; ++p) {
+        const CountJob one{{view.Tiefe, view.Param1, view.Param2}, false, &xs[p % kW], &ys[p / kW], 1, 1, 1};
+        int32_t expected = 0;
+        ASSERT_EQ(countPixelsScalar(one, &expected), 1);
+        ASSERT_EQ(numbers.counts[p], expected) << "pixel " << p;
+        ASSERT_EQ(platform.pixels()[p], shownPixel(colourValue(expected, numbers.factor), defaultSystemColours()))
+            << "pixel " << p;
+    }
+    EXPECT_NE(platform.pixels(), before);
+    EXPECT_EQ(platform.statusText(), messages::kStopped);
 }
 
 TEST(RenderPass, AControlThatNeverStopsChangesNothing) {

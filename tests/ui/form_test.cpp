@@ -123,21 +123,20 @@ private:
     std::function<QString()> status_;
 };
 
-// Some pixel p such that every pixel before it is black and every pixel from it on is as
-// in `before`: what a pass with the colour factor 0 leaves when it stops. -1 when there is
-// none; otherwise the first pixel, in row order, from which on the picture is `before`.
-int64_t blackUpTo(const QImage& picture, const QImage& before) {
-    const int64_t w = picture.width();
-    const int64_t n = w * picture.height();
-    int64_t end = n;
-    while (end > 0 && (picture.pixel(int((end - 1) % w), int((end - 1) / w)) & 0xFFFFFF) ==
-                          (before.pixel(int((end - 1) % w), int((end - 1) / w)) & 0xFFFFFF)) {
-        --end;
+// What a pass with the colour factor 0 leaves when it stops: every pixel it counted black,
+// every other one as in `before`. Returns how many pixels differ from `before`, or -1 when
+// one of those is not black.
+int64_t blackWhereChanged(const QImage& picture, const QImage& before) {
+    int64_t changed = 0;
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x) {
+            const QRgb now = picture.pixel(x, y) & 0xFFFFFF;
+            if (now == (before.pixel(x, y) & 0xFFFFFF)) continue;
+            if (now != 0) return -1;
+            ++changed;
+        }
     }
-    for (int64_t p = 0; p < end; ++p) {
-        if ((picture.pixel(int(p % w), int(p / w)) & 0xFFFFFF) != 0) return -1;
-    }
-    return end;
+    return changed;
 }
 
 }  // namespace
@@ -785,11 +784,11 @@ private slots:
             EXPECT_SAME_DOUBLE(v.Links, 2.56);
             EXPECT_SAME_DOUBLE(v.Unten, 1.2);
         } else {
-            const int64_t written = blackUpTo(form->picture(), before);
-            QVERIFY2(written >= 0, "the picture is not the pixels before a stop and the old ones after it");
+            const int64_t written = blackWhereChanged(form->picture(), before);
+            QVERIFY2(written >= 0, "the picture is not the pixels counted before a stop and the old ones");
             QVERIFY(written < int64_t(362) * 240);
             if (command == "Abbruchtiefe1") {
-                QVERIFY(written > 0);  // the quick pixels at the start of row 0, at least
+                QVERIFY(written > 0);  // the quick pixels of the base area, at least
                 EXPECT_SAME_DOUBLE(v.Links, 2.56);
             } else if (command == "Image1") {
                 EXPECT_SAME_DOUBLE(v.Links, 1.655);
