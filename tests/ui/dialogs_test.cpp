@@ -345,16 +345,17 @@ private slots:
                  whenOpen<QFileDialog>([&](QFileDialog* save) {
                      save->setDirectory(dir.path());
                      whenOpen<QMessageBox>([](QMessageBox* box) { box->button(QMessageBox::Yes)->click(); }, save);
-                     // Chosen, not typed: typing the name of a file that is there opens the
-                     // completion list, which would take the Return.
+                     // Chosen and accepted, not typed: the name of a file that is there opens
+                     // the completion list once the folder is read, and it would take the keys.
                      save->selectFile(existing.fileName());
-                     QTest::keyClick(save, Qt::Key_Return);
+                     static_cast<QDialog*>(save)->accept();  // the file dialog's own, through QDialog
                  });
                  QCOMPARE(dialogs.saveFileName(), std::optional<QString>(existing.fileName()));
              }},
             {"save dialog cancelled",
              [&] {
-                 whenOpen<QFileDialog>([](QFileDialog* save) { QTest::keyClick(save, Qt::Key_Escape); });
+                 // It opens with the last name, whose completion list would take an Escape.
+                 whenOpen<QFileDialog>([](QFileDialog* save) { save->reject(); });
                  QCOMPARE(dialogs.saveFileName(), std::nullopt);
              }},
         };
