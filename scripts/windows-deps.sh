@@ -75,6 +75,8 @@ done
 # One wine prefix for all runs; made once, here, so that parallel tests do not race to make it.
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
   echo "== wine prefix $WINEPREFIX"
+  # What a failed try left is no prefix to build on.
+  rm -rf "$WINEPREFIX"
   mkdir -p "$varirid_cache"
   # Wine's output goes to a file: its background processes would keep a pipe open.
   "$(wine64_loader)" wineboot -i >"$varirid_cache/wineboot.log" 2>&1 || true
