@@ -47,7 +47,16 @@ focus() {  # window
   wait_until 5 focused "$1" || true
 }
 
-wait_until "$timeout_s" has_window Mandelbrot || { echo "no window"; cat "$work/varirid.log"; exit 1; }
+no_window() {
+  echo "no window on $DISPLAY"
+  cat "$work/varirid.log"
+  # What the server says now, to tell a program that failed from a server that went away.
+  xdpyinfo >/dev/null 2>&1 && echo "a client still connects to $DISPLAY" || echo "no client connects to $DISPLAY now"
+  kill -0 "$xvfb_pid" 2>/dev/null && echo "Xvfb still runs" || echo "Xvfb has ended"
+  tail -n 5 "$display_dir/log"
+  exit 1
+}
+wait_until "$timeout_s" has_window Mandelbrot || no_window
 wid=$(window_named Mandelbrot)
 
 # The expected picture as RGB: colour values are 0x00BBGGRR, so their little-endian bytes
