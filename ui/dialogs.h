@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include "defaults.h"
+
 class QWidget;
 
 namespace varirid {
@@ -24,7 +26,8 @@ public:
     virtual std::optional<QString> saveFileName() = 0;
 };
 
-inline constexpr const char* kAppTitle = "Varirid";
+// The title of the program's boxes and its name to the desktop.
+inline constexpr const char* kAppTitle = defaults::kProgramName;
 
 // The dialogs on screen, owned by the main window.
 class QtDialogs : public Dialogs {

@@ -11,9 +11,9 @@ namespace varirid {
 
 class RenderPlatform;
 
-// The window's side of one render pass. The pass runs on the window's own thread; between
-// rows the engine calls poll(), which lets the window paint and shows how far the pass has
-// come. Meanwhile every input event is swallowed, as no command may run inside a pass (a
+// The window's side of one render pass. The pass runs on the window's own thread; every
+// PassControl::kPollMilliseconds or so the engine calls poll() there, which lets the window
+// paint and shows how far the pass has come. Meanwhile every input event is swallowed, as no command may run inside a pass (a
 // second pass would start inside the first), except that Escape asks the pass to stop.
 // Lives exactly as long as the pass.
 class WindowPass : public QObject, public PassControl {

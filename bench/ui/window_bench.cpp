@@ -20,6 +20,7 @@
 #include "qt_render_platform.h"
 #include "messages.h"
 #include "render.h"
+#include "silent_dialogs.h"
 #include "views.h"
 #include "window_pass.h"
 
@@ -30,14 +31,6 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kWidth = 1920;
 constexpr int kHeight = 1080;
-
-class SilentDialogs : public Dialogs {
-public:
-    std::optional<QString> inputQuery(const QString&, const QString&, const QString&) override { return {}; }
-    void message(const QString&) override {}
-    void error(const QString&) override {}
-    std::optional<QString> saveFileName() override { return {}; }
-};
 
 void Window(benchmark::State& state) {
     SilentDialogs dialogs;

@@ -3,32 +3,19 @@
 #include <QtTest>
 
 #include "buffer_platform.h"
-#include "dialogs.h"
 #include "mandelbrot_form.h"
 #include "picture_area.h"
 #include "render.h"
+#include "silent_dialogs.h"
 
 using namespace varirid;
-
-namespace {
-
-class NoDialogs : public Dialogs {
-public:
-    QStringList errors;
-    std::optional<QString> inputQuery(const QString&, const QString&, const QString&) override { return {}; }
-    void message(const QString&) override {}
-    void error(const QString& text) override { errors << text; }
-    std::optional<QString> saveFileName() override { return {}; }
-};
-
-}  // namespace
 
 class ScaledTest : public QObject {
     Q_OBJECT
 
 private slots:
     void pictureHasDevicePixels() {
-        NoDialogs dialogs;
+        SilentDialogs dialogs;
         TMandelbrot form(&dialogs);
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
@@ -43,12 +30,17 @@ private slots:
                               QImage::Format_RGB32);
         QCOMPARE(form.picture().convertToFormat(QImage::Format_RGB32), expected);
 
-        // A press at logical (90, 60) is at picture pixel (180, 120).
+        // A press at logical (90, 60) is at picture pixel (180, 120) of 724 x 480, a quarter of
+        // the way down from Unten and just under a quarter across from Links; the middle
+        // button centres the view there at the same size.
         QTest::mouseClick(form.pictureArea(), Qt::MiddleButton, {}, QPoint(90, 60));
         QVERIFY(dialogs.errors.isEmpty());
         const ViewRecord after = form.view();
-        const double x = ((180.0 / 724) * (view.Rechts - view.Links)) + view.Links;
-        QVERIFY(after.Links == x - (view.Rechts - view.Links) / 2);
+        // Exact; the logical position read as a picture pixel (90 of 724) would be far off.
+        QVERIFY(after.Links == 3.47);
+        QVERIFY(after.Rechts == -0.1499999999999999);
+        QVERIFY(after.Oben == -0.6);
+        QVERIFY(after.Unten == 1.7999999999999998);
     }
 };
 
