@@ -6,7 +6,6 @@
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QEvent>
-#include <QFile>
 #include <QFont>
 #include <QLabel>
 #include <QLayout>
@@ -390,7 +389,9 @@ void TMandelbrot::NurRechnen1Click() {
 void TMandelbrot::Speichern1Click() {
     const auto fileName = withBox([&] { return dialogs_->saveFileName(); });
     if (!fileName) return;
-    const std::string path = QFile::encodeName(*fileName).toStdString();
+    // The image writers take UTF-8 on every system; on Windows the 8-bit file name encoding
+    // would be the ANSI code page, which cannot even hold every name.
+    const std::string path = fileName->toUtf8().toStdString();
     // Any other extension writes nothing, and says so: a silent return looked like a saved picture.
     const auto format = imageFormatOf(path);
     if (!format) throw Error(messages::unsupportedImageType(extensionOf(path)));

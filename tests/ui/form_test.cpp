@@ -568,7 +568,9 @@ private slots:
                      {".jpg", "jpeg", {}},
                      {".bmp", "bmp", {}},
                      {".png.gif", "gif", {}},
+                     {"_ä.png", "png", {}},  // read back under the same name
                      {".TIF", nullptr, "Das Dateiformat \".TIF\"" + written},
+                     {".bmpä", nullptr, "Das Dateiformat \".bmpä\"" + written},
                      {"", nullptr, "Ein Dateiname ohne Dateiendung" + written},
                      {"s.neu/bild", nullptr, "Ein Dateiname ohne Dateiendung" + written}};
         QVERIFY(QDir(dir.path()).mkdir("bilds.neu"));
