@@ -8,8 +8,13 @@
 namespace varirid {
 
 std::string_view extensionOf(std::string_view fileName) {
+#ifdef _WIN32
+    constexpr std::string_view kSeparators = "/\\";  // Windows takes either between folders
+#else
+    constexpr std::string_view kSeparators = "/";
+#endif
     const std::size_t dot = fileName.rfind('.');
-    if (dot == std::string_view::npos || fileName.find('/', dot) != std::string_view::npos) return {};
+    if (dot == std::string_view::npos || fileName.find_first_of(kSeparators, dot) != std::string_view::npos) return {};
     return fileName.substr(dot);
 }
 

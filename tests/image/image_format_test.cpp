@@ -68,6 +68,18 @@ TEST(ImageFormat, ExtensionAsTyped) {
     for (const auto& [name, extension] : cases) EXPECT_EQ(extensionOf(name), extension) << name;
 }
 
+// A backslash separates folders on Windows only; elsewhere it may be part of a file's name.
+TEST(ImageFormat, BackslashInAName) {
+#ifdef _WIN32
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"C:\\a.b\\bild", ""}, {"C:\\a.b\\bild.png", ".png"}, {"a.b/c.d\\bild", ""}};
+#else
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"C:\\a.b\\bild", ".b\\bild"}, {"a\\bild.png", ".png"}};
+#endif
+    for (const auto& [name, extension] : cases) EXPECT_EQ(extensionOf(name), extension) << name;
+}
+
 struct FormatCase {
     ImageFormat format;
     const char* extension;
