@@ -35,8 +35,11 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 set(ZLIB_USE_STATIC_LIBS ON)
 
 # The 64-bit file looks for wine64 first: its loader runs where the kernel runs no 32-bit code.
+# The 32-bit programs run with a prefix of their own, through scripts/windows-32-bit.sh where
+# the kernel runs no 32-bit code.
 find_program(VARIRID_WINE NAMES ${VARIRID_WINE_NAMES} PATHS /usr/lib/wine REQUIRED)
-set(CMAKE_CROSSCOMPILING_EMULATOR sh "${CMAKE_CURRENT_LIST_DIR}/wine-run.sh" "${VARIRID_WINDOWS_CACHE}/wine"
+set(CMAKE_CROSSCOMPILING_EMULATOR sh "${CMAKE_CURRENT_LIST_DIR}/wine-run.sh"
+  "${VARIRID_WINDOWS_CACHE}/${VARIRID_WINE_PREFIX_NAME}"
   "${VARIRID_WINE}")
 
 # Qt's code generators (moc, rcc) are the host's, of the same version as the Windows Qt.

@@ -22,9 +22,14 @@ for preset in "${presets[@]}"; do
       cmake --build build/x64 --target varirid-render
       cmake --preset "$preset" -DVARIRID_REFERENCE_RENDER="$PWD/build/x64/headless/varirid-render" >/dev/null
       cmake --build --preset "$preset"
-      if [ "$preset" = win32 ] && ! bash scripts/windows-runs-32-bit.sh "build/$preset/headless/varirid-render.exe"; then
-        echo "win32: built; its tests are not run: this machine runs no 32-bit Windows programs under wine" \
-          "(the kernel runs no 32-bit code, and wine's 32-bit loader does not run under qemu-i386)"
+      if [ "$preset" = win32 ]; then
+        # Wine's 32-bit loader is a 32-bit Linux program: where the kernel runs no 32-bit code,
+        # the tests run where qemu-i386 takes such programs (scripts/windows-32-bit.sh).
+        if ! bash scripts/windows-32-bit.sh prepare "build/$preset/headless/varirid-render.exe"; then
+          echo "win32: built; its tests are not run: this machine runs no 32-bit Windows programs under wine (see above)"
+          continue
+        fi
+        bash scripts/windows-32-bit.sh run ctest --preset "$preset"
         continue
       fi
       ;;

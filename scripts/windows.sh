@@ -67,12 +67,21 @@ done
 # The window under wine against varirid-render; the check starts a display of its own.
 status=0
 for triple in "${windows_triples[@]}"; do
-  loader=wine
-  [ "$triple" = x86_64-w64-mingw32 ] && loader=$(wine64_loader)
   echo "== the window under wine, $triple"
-  if bash "$root/tests/ui/end_to_end.sh" "$root/build/windows/$triple/varirid/varirid.exe" \
-      "$root/build/windows/$triple/varirid/varirid-render.exe" "$root/build/windows/$triple/end_to_end" \
-      "sh $root/cmake/wine-run.sh $WINEPREFIX $loader"; then
+  folder=$root/build/windows/$triple/varirid
+  check=(bash "$root/tests/ui/end_to_end.sh" "$folder/varirid.exe" "$folder/varirid-render.exe"
+    "$root/build/windows/$triple/end_to_end")
+  if [ "$triple" = x86_64-w64-mingw32 ]; then
+    check+=("sh $root/cmake/wine-run.sh $WINEPREFIX $(wine64_loader)")
+  elif bash "$root/scripts/windows-32-bit.sh" prepare "$folder/varirid-render.exe"; then
+    # 32-bit programs, wine's own among them, go to qemu-i386 in a namespace of their own.
+    check=(bash "$root/scripts/windows-32-bit.sh" run "${check[@]}" "sh $root/cmake/wine-run.sh $varirid_cache/wine32 wine")
+  else
+    echo "$triple: the window is not checked: this machine runs no 32-bit Windows programs" >&2
+    status=1
+    continue
+  fi
+  if "${check[@]}"; then
     echo "$triple: the window matches varirid-render"
   else
     echo "$triple: the window check failed" >&2
@@ -80,5 +89,6 @@ for triple in "${windows_triples[@]}"; do
   fi
   # Wine's desktop process belongs to the display that check ended; the next one starts anew.
   wineserver -k 2>/dev/null || true
+  WINEPREFIX=$varirid_cache/wine32 wineserver -k 2>/dev/null || true
 done
 exit $status
