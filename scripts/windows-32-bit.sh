@@ -8,7 +8,7 @@
 # qemu of Debian 12 (7.2) hangs on wine's loader; qemu 10 from bookworm-backports runs it. Its
 # qemu-i386 is a static program, so it is only unpacked into the cache, not installed.
 #
-#   windows-32-bit.sh prepare PROGRAM.exe   fetch qemu-i386, make the 32-bit wine prefix once,
+#   windows-32-bit.sh prepare [PROGRAM.exe] fetch qemu-i386, make the 32-bit wine prefix once,
 #                                           and check that PROGRAM --help runs; says which
 #                                           step failed, if one does
 #   windows-32-bit.sh run COMMAND...        runs COMMAND in the namespace
@@ -100,18 +100,18 @@ step() {  # what, command...
 
 case ${1:-} in
   prepare)
-    [ $# -eq 2 ] || { echo "usage: $0 prepare PROGRAM.exe" >&2; exit 2; }
+    [ $# -le 2 ] || { echo "usage: $0 prepare [PROGRAM.exe]" >&2; exit 2; }
     step "fetching qemu-i386 from the backports suite" fetch_qemu
     step "a binfmt_misc entry in a private user and mount namespace" run_in_namespace true
     step "making the 32-bit wine prefix $prefix" make_prefix
-    step "starting $2 under wine" start_program "$2"
+    [ $# -lt 2 ] || step "starting $2 under wine" start_program "$2"
     ;;
   run)
     shift
     run_in_namespace "$@"
     ;;
   *)
-    echo "usage: $0 prepare PROGRAM.exe | run COMMAND..." >&2
+    echo "usage: $0 prepare [PROGRAM.exe] | run COMMAND..." >&2
     exit 2
     ;;
 esac

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Builds the window program for 64-bit and 32-bit Windows: build/windows/TRIPLE/varirid/ holds
 # varirid.exe and varirid-render.exe with the Qt and run-time DLLs, the plugins and the German
-# Qt translation they need, ready to copy to a Windows machine. Then starts each under wine on
-# a virtual display and checks the window against varirid-render (tests/ui/end_to_end.sh).
+# Qt translation they need, ready to copy to a Windows machine, and
+# build/windows/varirid-VERSION-win64-setup.exe and -win32-setup.exe install them. Then starts
+# each under wine on a virtual display and checks the window against varirid-render
+# (tests/ui/end_to_end.sh), and installs, checks and uninstalls each installer.
 # Qt for Windows comes from scripts/windows-qt.sh, once, into the cache: hours on two cores.
 #   bash scripts/windows.sh [TRIPLE...]   (default: x86_64-w64-mingw32 i686-w64-mingw32)
 set -euo pipefail
@@ -12,8 +14,10 @@ source "$root/scripts/windows-env.sh"
 
 bash "$root/scripts/windows-deps.sh"
 bash "$root/scripts/windows-qt.sh" "${windows_triples[@]}"
-dpkg-query -W -f='${Status}' qt6-translations-l10n 2>/dev/null | grep -q 'install ok installed' ||
-  apt-get install -y -qq --no-install-recommends qt6-translations-l10n
+for package in qt6-translations-l10n nsis; do
+  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' ||
+    apt-get -o DPkg::Lock::Timeout=600 -o Acquire::Retries=3 install -y -qq --no-install-recommends "$package"
+done
 
 # The DLLs a program or library imports, by name.
 imports() {
@@ -34,6 +38,30 @@ copy_needed() {  # file folder
     cp "$found" "$2/"
     copy_needed "$2/$dll" "$2"
   done
+}
+
+# The names and the version as the Debian packages have them.
+default_of() { sed -n "s/^inline constexpr const char\* $1 = \"\(.*\)\";/\1/p" "$root/core/defaults.h"; }
+program_name=$(default_of kProgramName)
+version=$(default_of kVersion)
+description=$(default_of kDescription)
+publisher=$(sed -n 's/^set(VARIRID_MAINTAINER "\(.*\) <.*/\1/p' "$root/packaging/CMakeLists.txt")
+bits_of() { [ "$1" = x86_64-w64-mingw32 ] && echo 64 || echo 32; }
+setup_of() { echo "$root/build/windows/varirid-$version-win$(bits_of "$1")-setup.exe"; }
+
+# The installer of one build: packaging/windows/varirid.nsi, with the list of what its
+# uninstaller removes, file by file, made from the folder.
+make_installer() {  # triple folder
+  local triple=$1 folder=$2 list=$root/build/windows/$1/uninstall-files.nsh
+  {
+    (cd "$folder" && find . -type f | sort | sed 's|^\./||; s|/|\\|g; s|.*|  Delete "$INSTDIR\\&"|')
+    (cd "$folder" && find . -mindepth 1 -type d | sort -r | sed 's|^\./||; s|/|\\|g; s|.*|  RMDir "$INSTDIR\\&"|')
+  } >"$list"
+  makensis -V2 -DNAME="$program_name" -DVERSION="$version" -DPUBLISHER="$publisher" \
+    -DDESCRIPTION="$description" -DBITS="$(bits_of "$triple")" -DFOLDER="$folder" \
+    -DICON="$root/build/windows/$triple/build/ui/varirid.ico" -DFILES_LIST="$list" \
+    -DOUTFILE="$(setup_of "$triple")" "$root/packaging/windows/varirid.nsi"
+  echo "installer: $(setup_of "$triple")"
 }
 
 # The Linux varirid-render draws the icon: the same bytes, without wine.
@@ -62,6 +90,7 @@ for triple in "${windows_triples[@]}"; do
   printf '[Paths]\nPrefix = .\nPlugins = plugins\nTranslations = translations\n' >"$folder/qt.conf"
   echo "$folder:"
   (cd "$folder" && find . -type f | sort | sed 's/^/  /')
+  make_installer "$triple" "$folder"
 done
 
 # The window under wine against varirid-render; the check starts a display of its own.
@@ -89,6 +118,22 @@ for triple in "${windows_triples[@]}"; do
   fi
   # Wine's desktop process belongs to the display that check ended; the next one starts anew.
   wineserver -k 2>/dev/null || true
+  WINEPREFIX=$varirid_cache/wine32 wineserver -k 2>/dev/null || true
+done
+
+# Each installer under wine. NSIS installers are 32-bit programs whichever build they hold,
+# so they run where 32-bit programs do, in the prefix that holds both halves of Windows.
+for triple in "${windows_triples[@]}"; do
+  echo "== the installer under wine, $triple"
+  if bash "$root/scripts/windows-32-bit.sh" prepare &&
+      bash "$root/scripts/windows-32-bit.sh" run bash "$root/scripts/windows-installer-check.sh" \
+        "$varirid_cache/wine32" "$(setup_of "$triple")" "$(bits_of "$triple")" "$program_name" "$version" \
+        "$root/build/windows/$triple/installer"; then
+    echo "$triple: $(basename "$(setup_of "$triple")") installs, runs and uninstalls"
+  else
+    echo "$triple: the installer check failed" >&2
+    status=1
+  fi
   WINEPREFIX=$varirid_cache/wine32 wineserver -k 2>/dev/null || true
 done
 exit $status

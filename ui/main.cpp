@@ -46,10 +46,12 @@ void sayNoDisplay() {
     std::fflush(stderr);
 }
 
+#if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
 bool isSet(const char* variable) {
     const char* value = std::getenv(variable);
     return value && *value;
 }
+#endif
 
 // Whether Qt would look for an X11 display and none is given: no DISPLAY, no WAYLAND_DISPLAY,
 // no -display, and the platform (QT_QPA_PLATFORM, then -platform) is Qt's default or xcb. Qt
