@@ -101,10 +101,4 @@ std::unique_ptr<PictureWriter> openBmpWriter(int32_t width, int32_t height, cons
     return std::make_unique<BmpWriter>(width, height, path);
 }
 
-void writeBmp(const PictureView& picture, const std::string& path) {
-    requirePixels(picture);
-    const auto writer = openBmpWriter(picture.width, picture.height, path);
-    writeWhole(*writer, picture);
-}
-
 }  // namespace varirid

@@ -16,6 +16,4 @@ std::unique_ptr<PictureWriter> openBmpWriter(int32_t width, int32_t height, cons
 // True when a BMP file can hold a picture of that size.
 bool bmpHolds(int32_t width, int32_t height);
 
-void writeBmp(const PictureView& picture, const std::string& path);
-
 }  // namespace varirid

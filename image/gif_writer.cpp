@@ -159,10 +159,4 @@ std::unique_ptr<PictureWriter> openGifWriter(int32_t width, int32_t height, cons
     return std::make_unique<GifWriter>(width, height, path);
 }
 
-void writeGif(const PictureView& picture, const std::string& path) {
-    requirePixels(picture);
-    const auto writer = openGifWriter(picture.width, picture.height, path);
-    writeWhole(*writer, picture);
-}
-
 }  // namespace varirid

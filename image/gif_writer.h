@@ -18,6 +18,4 @@ std::unique_ptr<PictureWriter> openGifWriter(int32_t width, int32_t height, cons
 
 bool gifHolds(int32_t width, int32_t height);
 
-void writeGif(const PictureView& picture, const std::string& path);
-
 }  // namespace varirid

@@ -185,10 +185,4 @@ std::unique_ptr<PictureWriter> openJpegWriter(int32_t width, int32_t height, con
     return std::make_unique<JpegWriter>(width, height, path);
 }
 
-void writeJpeg(const PictureView& picture, const std::string& path) {
-    requirePixels(picture);
-    const auto writer = openJpegWriter(picture.width, picture.height, path);
-    writeWhole(*writer, picture);
-}
-
 }  // namespace varirid

@@ -16,6 +16,4 @@ std::unique_ptr<PictureWriter> openJpegWriter(int32_t width, int32_t height, con
 
 bool jpegHolds(int32_t width, int32_t height);
 
-void writeJpeg(const PictureView& picture, const std::string& path);
-
 }  // namespace varirid

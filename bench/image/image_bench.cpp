@@ -1,6 +1,7 @@
 // The image writers on a rendered 1920 x 1080 picture. The PNG writer is set against
 // zlib's own deflate (level 7) of the same filtered rows, the GIF writer against the PNG
-// writer; BMP and JPEG are there for comparison. At 8000 x 8000 the PNG writer on one and
+// writer; BMP and JPEG are there for comparison. PngKernels sets the plain and the vector
+// filter and checksum side by side. At 8000 x 8000 the PNG writer on one and
 // on two threads is set against one-thread zlib: the ratio of their times is the gain of
 // the blocks deflated in parallel, the ratio of their sizes what the blocks cost; a third
 // benchmark runs zlib and the two-thread writer in turn and gives the ratio of their times.
@@ -14,10 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "bmp_writer.h"
 #include "buffer_platform.h"
-#include "gif_writer.h"
-#include "jpeg_writer.h"
+#include "image_format.h"
+#include "png_kernels.h"
 #include "png_writer.h"
 #include "render.h"
 #include "view.h"
@@ -65,20 +65,18 @@ void reportFile(benchmark::State& state, const std::string& path) {
     std::filesystem::remove(path);
 }
 
-template <void (*write)(const PictureView&, const std::string&)>
-void Writer(benchmark::State& state, const char* extension) {
+// The whole file as the program writes it (PNG on all cores).
+void Writer(benchmark::State& state, ImageFormat format, const char* extension) {
     const PictureView view = viewOf(picture(state.range(0)));
     const std::string path = outputPath(extension);
-    for (auto _ : state) write(view, path);
+    for (auto _ : state) writePicture(format, view, path);
     reportFile(state, path);
 }
 
-void writePngAllCores(const PictureView& picture, const std::string& path) { writePng(picture, path); }
-
-void PngWriter(benchmark::State& state) { Writer<writePngAllCores>(state, ".png"); }
-void GifWriter(benchmark::State& state) { Writer<writeGif>(state, ".gif"); }
-void BmpWriter(benchmark::State& state) { Writer<writeBmp>(state, ".bmp"); }
-void JpegWriter(benchmark::State& state) { Writer<writeJpeg>(state, ".jpg"); }
+void PngWriter(benchmark::State& state) { Writer(state, ImageFormat::Png, ".png"); }
+void GifWriter(benchmark::State& state) { Writer(state, ImageFormat::Gif, ".gif"); }
+void BmpWriter(benchmark::State& state) { Writer(state, ImageFormat::Bmp, ".bmp"); }
+void JpegWriter(benchmark::State& state) { Writer(state, ImageFormat::Jpeg, ".jpg"); }
 
 // The rows as the PNG writer filters them, one after the other.
 void filterRows(const PictureView& view, std::vector<unsigned char>& rows) {
@@ -125,6 +123,22 @@ void ZlibDeflate(benchmark::State& state) {
     state.SetLabel(state.range(0) == 0 ? "base" : "deep");
 }
 
+// The filter and the checksum of every row at one kernel level (range(1): 0 scalar, 1
+// SSSE3, or the widest that runs here), without deflate.
+void PngKernels(benchmark::State& state) {
+    const PictureView view = viewOf(picture(state.range(0)));
+    const PngKernelLevel level = setPngKernelLevel(static_cast<PngKernelLevel>(state.range(1)));
+    std::vector<unsigned char> rows;
+    for (auto _ : state) {
+        filterRows(view, rows);
+        benchmark::DoNotOptimize(adler32Of(1, rows.data(), rows.size()));
+    }
+    setPngKernelLevel(widestPngKernelLevel());
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(rows.size()));
+    state.SetLabel(std::string(state.range(0) == 0 ? "base" : "deep") +
+                   (level == PngKernelLevel::Scalar ? ", scalar" : ", SSSE3"));
+}
+
 // The fitted base area at a poster's scale.
 const std::vector<Pixel>& poster() {
     static std::vector<Pixel> pixels;
@@ -148,7 +162,7 @@ void PosterZlibOneThread(benchmark::State& state) {
 void PosterPngWriter(benchmark::State& state) {
     const PictureView view{poster().data(), kPosterSide, kPosterSide, kPosterSide};
     const std::string path = outputPath(".png");
-    for (auto _ : state) writePng(view, path, static_cast<int>(state.range(0)));
+    for (auto _ : state) writeWhole(*openPngWriter(kPosterSide, kPosterSide, path, static_cast<int>(state.range(0))), view);
     state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(path));
     std::filesystem::remove(path);
 }
@@ -170,7 +184,7 @@ void PosterPngAgainstZlib(benchmark::State& state) {
         const Clock::time_point start = Clock::now();
         deflateOnce(state, rows, out);
         const Clock::time_point between = Clock::now();
-        writePng(view, path, static_cast<int>(state.range(0)));
+        writeWhole(*openPngWriter(kPosterSide, kPosterSide, path, static_cast<int>(state.range(0))), view);
         const Clock::time_point end = Clock::now();
         const double writer = std::chrono::duration<double>(end - between).count();
         zlibSeconds += std::chrono::duration<double>(between - start).count();
@@ -182,6 +196,7 @@ void PosterPngAgainstZlib(benchmark::State& state) {
 }
 
 BENCHMARK(ZlibDeflate)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(PngKernels)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMicrosecond);
 BENCHMARK(PngWriter)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(GifWriter)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BmpWriter)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);

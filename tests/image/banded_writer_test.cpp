@@ -11,7 +11,8 @@
 
 #include "buffer_platform.h"
 #include "image_format.h"
-#include "png_writer.h"
+#include "parallel_deflate.h"
+#include "png_kernels.h"
 #include "render.h"
 #include "test_pictures.h"
 #include "view.h"
@@ -123,7 +124,7 @@ TEST(BandedWriters, PngBlocksCostUnderOnePercentOfZlibSize) {
     const TestPicture picture = rendered(1600, 1200);  // over five blocks
     TempFolder folder;
     const std::string path = folder.file("bild.png");
-    writePng(picture.view(), path, 2);
+    writeWhole(*openPictureWriter(ImageFormat::Png, picture.width(), picture.height(), path, 2), picture.view());
     const std::size_t fileSize = readBytes(path).size();
 
     const std::size_t rowSize = 1 + 3 * static_cast<std::size_t>(picture.width());
@@ -131,7 +132,7 @@ TEST(BandedWriters, PngBlocksCostUnderOnePercentOfZlibSize) {
     for (int32_t y = 0; y < picture.height(); ++y) {
         subFilterRow(picture.view().row(y), picture.width(), &rows[static_cast<std::size_t>(y) * rowSize]);
     }
-    ASSERT_GT(rows.size(), 5 * png_blocks::kBlockSize);
+    ASSERT_GT(rows.size(), 5 * ParallelDeflate::kBlockSize);
     uLongf zlibSize = compressBound(static_cast<uLong>(rows.size()));
     std::vector<unsigned char> deflated(zlibSize);
     ASSERT_EQ(compress2(deflated.data(), &zlibSize, rows.data(), static_cast<uLong>(rows.size()), 7), Z_OK);

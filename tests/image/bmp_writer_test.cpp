@@ -1,4 +1,4 @@
-#include "bmp_writer.h"
+#include "image_format.h"
 
 #include <string>
 #include <vector>
@@ -19,7 +19,7 @@ TEST_P(BmpWriter, HeadersAndBottomUpRows) {
     const TestPicture picture = noise(width, height, 5);
     TempFolder folder;
     const std::string path = folder.file("bild.bmp");
-    writeBmp(picture.view(), path);
+    writePicture(ImageFormat::Bmp, picture.view(), path);
     const std::vector<unsigned char> f = readBytes(path);
     const uint32_t imageSize = 4u * static_cast<uint32_t>(width * height);
     ASSERT_EQ(f.size(), 54u + imageSize);

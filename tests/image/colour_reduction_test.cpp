@@ -1,4 +1,5 @@
 #include <cstdint>
+#include <ostream>
 #include <random>
 #include <set>
 #include <string>
@@ -47,27 +48,27 @@ struct PaletteCase {
     std::vector<Pixel> palette;
 };
 
-class NearestColourSearch : public ::testing::TestWithParam<int> {
-protected:
-    static std::vector<PaletteCase> cases() {
-        std::vector<Pixel> ramp;
-        for (unsigned v = 0; v < 256; v += 17) ramp.push_back(rgb(v, v, v));
-        std::vector<Pixel> withTwins = randomColours(40, 3, 0, 256);
-        withTwins.push_back(withTwins[5]);  // equally near: the first wins
-        return {
-            {"one colour", {rgb(200, 10, 90)}},
-            {"three colours", randomColours(3, 1, 0, 256)},
-            {"256 colours anywhere", randomColours(256, 2, 0, 256)},
-            {"256 colours in a small box", randomColours(256, 4, 100, 24)},
-            {"grey ramp", ramp},
-            {"colours that occur twice", withTwins},
-        };
-    }
-};
+void PrintTo(const PaletteCase& c, std::ostream* out) { *out << c.name; }
+
+std::vector<PaletteCase> paletteCases() {
+    std::vector<Pixel> ramp;
+    for (unsigned v = 0; v < 256; v += 17) ramp.push_back(rgb(v, v, v));
+    std::vector<Pixel> withTwins = randomColours(40, 3, 0, 256);
+    withTwins.push_back(withTwins[5]);  // equally near: the first wins
+    return {
+        {"one colour", {rgb(200, 10, 90)}},
+        {"three colours", randomColours(3, 1, 0, 256)},
+        {"256 colours anywhere", randomColours(256, 2, 0, 256)},
+        {"256 colours in a small box", randomColours(256, 4, 100, 24)},
+        {"grey ramp", ramp},
+        {"colours that occur twice", withTwins},
+    };
+}
+
+class NearestColourSearch : public ::testing::TestWithParam<PaletteCase> {};
 
 TEST_P(NearestColourSearch, FindsWhatAScanOfTheWholePaletteFinds) {
-    const PaletteCase c = cases()[static_cast<std::size_t>(GetParam())];
-    SCOPED_TRACE(c.name);
+    const PaletteCase& c = GetParam();
     NearestColour nearest(c.palette);
     std::vector<Pixel> queries = randomColours(20000, 9, 0, 256);
     for (const Pixel p : c.palette) queries.push_back(p);
@@ -80,7 +81,7 @@ TEST_P(NearestColourSearch, FindsWhatAScanOfTheWholePaletteFinds) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Palettes, NearestColourSearch, ::testing::Range(0, 6));
+INSTANTIATE_TEST_SUITE_P(Palettes, NearestColourSearch, ::testing::ValuesIn(paletteCases()));
 
 TEST(OctreePalette, ColoursOfOneBoxGiveTheirMeanWeightedByPixels) {
     struct Case {

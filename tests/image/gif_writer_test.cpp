@@ -1,4 +1,4 @@
-#include "gif_writer.h"
+#include "image_format.h"
 
 #include <gif_lib.h>
 
@@ -94,7 +94,7 @@ DecodedGif decode(const std::string& path) {
 DecodedGif writeAndRead(const TestPicture& picture, int expectedTableSize) {
     TempFolder folder;
     const std::string path = folder.file("bild.gif");
-    writeGif(picture.view(), path);
+    writePicture(ImageFormat::Gif, picture.view(), path);
     const Layout l = layoutOf(readBytes(path));
     EXPECT_EQ(l.signature, "GIF87a");
     EXPECT_EQ(l.screenWidth, static_cast<uint32_t>(picture.width()));

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -93,9 +94,11 @@ const std::vector<FormatCase> kFormats = {
     {ImageFormat::Gif, ".gif", "GIF87a"},
 };
 
-class WritePicture : public ::testing::TestWithParam<int> {
+void PrintTo(const FormatCase& c, std::ostream* out) { *out << c.extension; }
+
+class WritePicture : public ::testing::TestWithParam<FormatCase> {
 protected:
-    const FormatCase& format() const { return kFormats[static_cast<std::size_t>(GetParam())]; }
+    const FormatCase& format() const { return GetParam(); }
     std::string name() const { return std::string("bild") + format().extension; }
     static std::string readText(const std::string& path) {
         const auto bytes = readBytes(path);
@@ -297,9 +300,8 @@ TEST_P(WritePicture, EmptyPictureIsRefusedAndNothingWritten) {
     EXPECT_TRUE(folder.names().empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, WritePicture, ::testing::Range(0, 4), [](const auto& info) {
-    return std::string(kFormats[static_cast<std::size_t>(info.param)].extension + 1);
-});
+INSTANTIATE_TEST_SUITE_P(Formats, WritePicture, ::testing::ValuesIn(kFormats),
+                         [](const auto& info) { return std::string(info.param.extension + 1); });
 
 TEST(WritePictureLimits, SizesTheFormatCannotHoldAreRefused) {
     // One row stands for every row (stride 0), so no large picture is needed.

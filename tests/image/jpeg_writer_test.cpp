@@ -1,4 +1,4 @@
-#include "jpeg_writer.h"
+#include "image_format.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -53,7 +53,7 @@ TEST_P(JpegWriter, FileIsBaselineJfifAndShowsThePicture) {
     const TestPicture picture = gradient(width, height);
     TempFolder folder;
     const std::string path = folder.file("bild.jpg");
-    writeJpeg(picture.view(), path);
+    writePicture(ImageFormat::Jpeg, picture.view(), path);
 
     const std::vector<int> markers = markersOf(readBytes(path));
     ASSERT_GE(markers.size(), 3u);

@@ -4,11 +4,13 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "parallel_deflate.h"
 #include "test_pictures.h"
 
 namespace varirid {
@@ -61,82 +63,30 @@ std::vector<unsigned char> inflateAll(const std::vector<unsigned char>& deflated
     return out;
 }
 
-// Every width up to a few vectors, so that each way a row can end is met; bytes after
-// the row are guards that the filter must leave alone.
-TEST(PngSubFilter, RowsOfEveryShortWidthMatchTheByteArithmetic) {
-    const TestPicture picture = noise(40, 1, 11);
-    for (int32_t width = 1; width <= picture.width(); ++width) {
-        SCOPED_TRACE(width);
-        const std::size_t rowSize = 1 + 3 * static_cast<std::size_t>(width);
-        std::vector<unsigned char> out(rowSize + 16, 0xA5);
-        subFilterRow(picture.view().row(0), width, out.data());
-        EXPECT_EQ(out[0], 1);
-        for (int32_t x = 0; x < width; ++x) {
-            const Pixel p = picture.at(x, 0);
-            const Pixel left = x > 0 ? picture.at(x - 1, 0) : 0;
-            const unsigned expected[3] = {(redOf(p) - redOf(left)) & 0xFFu, (greenOf(p) - greenOf(left)) & 0xFFu,
-                                          (blueOf(p) - blueOf(left)) & 0xFFu};
-            for (int c = 0; c < 3; ++c) ASSERT_EQ(out[1 + 3 * x + c], expected[c]) << "pixel " << x << " byte " << c;
-        }
-        for (std::size_t i = rowSize; i < out.size(); ++i) ASSERT_EQ(out[i], 0xA5) << "written past the row at " << i;
-    }
-}
-
-// Lengths around the vector width and the run after which the sums are reduced, on bytes
-// of 255 (the largest sums) and on noise, from a fresh start and from a running checksum.
-TEST(PngAdler32, AgreesWithZlibOnEveryLengthThatMatters) {
-    const std::vector<unsigned char> mixed = [] {
-        std::vector<unsigned char> bytes(70000);
-        uint32_t state = 12345;
-        for (unsigned char& byte : bytes) {
-            state = state * 1103515245u + 12345u;
-            byte = static_cast<unsigned char>(state >> 23);
-        }
-        return bytes;
-    }();
-    const std::vector<unsigned char> full(mixed.size(), 0xFF);
-    std::vector<std::size_t> lengths;
-    for (std::size_t n = 0; n <= 40; ++n) lengths.push_back(n);
-    for (const std::size_t n : {5536u, 5551u, 5552u, 5553u, 5568u, 11104u, 11120u, 65536u, 69999u}) lengths.push_back(n);
-    for (const std::vector<unsigned char>* bytes : {&full, &mixed}) {
-        for (const uLong start : {uLong{1}, adler32(1, mixed.data() + 3, 1000)}) {
-            for (const std::size_t n : lengths) {
-                for (const std::size_t offset : {std::size_t{0}, std::size_t{1}}) {
-                    const unsigned char* data = bytes->data() + offset;
-                    EXPECT_EQ(adler32Of(static_cast<uint32_t>(start), data, n),
-                              static_cast<uint32_t>(adler32(start, data, static_cast<uInt>(n))))
-                        << (bytes == &full ? "255s" : "noise") << ", length " << n << ", offset " << offset;
-                }
-            }
-        }
-    }
-}
-
 struct PngCase {
     const char* name;
     TestPicture picture;
 };
 
-class PngWriter : public ::testing::TestWithParam<int> {
-protected:
-    static std::vector<PngCase> cases() {
-        return {
-            {"base area size", gradient(362, 240)},
-            {"one pixel", gradient(1, 1)},
-            {"one column", gradient(1, 50)},
-            {"noise over several IDAT chunks", noise(300, 200, 7)},
-            {"noise over several deflate blocks", noise(700, 1100, 5)},
-        };
-    }
-};
+void PrintTo(const PngCase& c, std::ostream* out) { *out << c.name; }
+
+std::vector<PngCase> pngCases() {
+    return {
+        {"base area size", gradient(362, 240)},
+        {"one pixel", gradient(1, 1)},
+        {"one column", gradient(1, 50)},
+        {"noise over several IDAT chunks", noise(300, 200, 7)},
+        {"noise over several deflate blocks", noise(700, 1100, 5)},
+    };
+}
+
+class PngWriter : public ::testing::TestWithParam<PngCase> {};
 
 TEST_P(PngWriter, FileHoldsThePictureInTheFixedLayout) {
-    const PngCase c = cases()[static_cast<std::size_t>(GetParam())];
-    SCOPED_TRACE(c.name);
-    const TestPicture& picture = c.picture;
+    const TestPicture& picture = GetParam().picture;
     TempFolder folder;
     const std::string path = folder.file("bild.png");
-    writePng(picture.view(), path);
+    writeWhole(*openPngWriter(picture.width(), picture.height(), path), picture.view());
 
     const std::vector<Chunk> chunks = chunksOf(readBytes(path));
     ASSERT_GE(chunks.size(), 3u);
@@ -187,7 +137,7 @@ TEST_P(PngWriter, FileHoldsThePictureInTheFixedLayout) {
     std::vector<unsigned char> expected(expectedSize);
     ASSERT_EQ(compress2(expected.data(), &expectedSize, rows.data(), static_cast<uLong>(rows.size()), 7), Z_OK);
     expected.resize(expectedSize);
-    if (rows.size() <= png_blocks::kBlockSize) {
+    if (rows.size() <= ParallelDeflate::kBlockSize) {
         EXPECT_TRUE(deflated == expected) << "the IDAT data is not zlib's level-7 stream of the rows";
     } else {
         EXPECT_LE(deflated.size(), expected.size() + expected.size() / 100);
@@ -201,7 +151,7 @@ TEST_P(PngWriter, FileHoldsThePictureInTheFixedLayout) {
 #endif
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, PngWriter, ::testing::Range(0, 5));
+INSTANTIATE_TEST_SUITE_P(Cases, PngWriter, ::testing::ValuesIn(pngCases()));
 
 }  // namespace
 }  // namespace varirid
