@@ -17,11 +17,25 @@ namespace {
 // The pixels a band holds by default: a few megabytes of counts and pixels.
 constexpr int64_t kBandPixels = int64_t{1} << 21;
 
+// A render that writes no rows keeps only the counts of the band at hand, which no one
+// reads but the pass: few enough to stay in the processor's cache from one band to the
+// next, rather than megabytes of fresh memory that the system must hand out page by page
+// (which can take longer than counting them)...
+constexpr int64_t kCountingPixels = int64_t{1} << 17;
+// ...and rows enough in a band that every thread of the pass has a share of it to take.
+constexpr int64_t kCountingRows = 32;
+
+bool writesRows(const Options& options) {
+    return options.countsFile || options.coloursFile || options.pictureFile;
+}
+
 }  // namespace
 
 int32_t bandRows(const Options& options) {
     if (options.band) return *options.band;
-    return static_cast<int32_t>(std::clamp<int64_t>(kBandPixels / std::max(options.width, 1), 1, INT32_MAX));
+    const int64_t width = std::max(options.width, 1);
+    const int64_t rows = writesRows(options) ? kBandPixels / width : std::max(kCountingPixels / width, kCountingRows);
+    return static_cast<int32_t>(std::clamp<int64_t>(rows, 1, INT32_MAX));
 }
 
 double renderBytes(const Options& options, int32_t band) {
@@ -29,7 +43,7 @@ double renderBytes(const Options& options, int32_t band) {
     const double bandPixels = width * std::min(band, options.height);
     double bytes = 8 * (width + 1) + 8 * (static_cast<double>(options.height) + 1);
     bytes += 4 * bandPixels;                            // counts
-    if (!options.computeOnly) bytes += 4 * bandPixels;  // pixels
+    if (options.pictureFile) bytes += 4 * bandPixels;   // pixels
     if (options.countsFile) bytes += 4 * bandPixels;
     if (options.coloursFile) bytes += 4 * bandPixels;
     if (options.pictureFile) {

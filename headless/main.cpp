@@ -39,7 +39,8 @@ int run(const Options& options) {
     if (options.param1) view.Param1 = *options.param1;
     if (options.param2) view.Param2 = *options.param2;
     if (options.factor) view.Skalefaktor = *options.factor;
-    view.Onlycalc = options.computeOnly;
+    // Pixels are drawn only for a picture file: the status and the numbers need none.
+    view.Onlycalc = options.computeOnly || !options.pictureFile;
     if (options.threads) setEngineThreads(*options.threads);
 
     RenderToolPlatform platform(options.width, options.height);
