@@ -34,7 +34,9 @@ bool writesRows(const Options& options) {
 int32_t bandRows(const Options& options) {
     if (options.band) return *options.band;
     const int64_t width = std::max(options.width, 1);
-    const int64_t rows = writesRows(options) ? kBandPixels / width : std::max(kCountingPixels / width, kCountingRows);
+    int64_t rows = kBandPixels / width;
+    // Never more than the default, so that a render fits wherever it did.
+    if (!writesRows(options)) rows = std::min(rows, std::max(kCountingPixels / width, kCountingRows));
     return static_cast<int32_t>(std::clamp<int64_t>(rows, 1, INT32_MAX));
 }
 

@@ -386,8 +386,9 @@ endif()
 
 # A second signal ends the render at once, and so does SIGQUIT: the program ends by the
 # signal, with no temporary file left. A reader that takes none of the numbers holds the
-# render in its first write, where the first stop signal cannot end it; without the
-# second, the render would end only once the reader is gone, by its error (exit 1).
+# render in its first write (the signals are sent once it waits there), where the first
+# stop signal cannot end it; without the second, the render would end only once the
+# reader is gone, by its error (exit 1).
 foreach(stop "INT;130;2" "TERM;143;2" "HUP;129;2" "QUIT;131;1")
   list(GET stop 0 signal)
   list(GET stop 1 expected)
@@ -406,11 +407,10 @@ foreach(stop "INT;130;2" "TERM;143;2" "HUP;129;2" "QUIT;131;1")
       sleep 20 < "$0/fifo" & reader=$!
       "$@" > "$0/fifo" & pid=$!
       for i in $(seq 600); do
-        compgen -G "$0/.varirid-*" >/dev/null && break
+        grep -q pipe_write /proc/$pid/wchan 2>/dev/null && break
         kill -0 $pid 2>/dev/null || break
         sleep 0.05
       done
-      sleep 1
       for i in $(seq $times); do
         if ! kill -0 $pid 2>/dev/null; then
           echo "ended before signal $i"
