@@ -4,17 +4,18 @@
 // small enough for a quick look; VARIRID_POSTER_SIDE=20000 gives the poster figures.
 
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <vector>
+
+#include "run_child.h"
 
 namespace {
+
+using varirid::bench::runChild;
 
 const char* const kOutputs[] = {"-o .png", "-o .jpg", "-o .bmp", "-o .gif", "--counts .counts"};
 
@@ -22,24 +23,6 @@ int32_t side(int64_t times) {
     const char* text = std::getenv("VARIRID_POSTER_SIDE");
     const int32_t base = text ? std::atoi(text) : 4000;
     return static_cast<int32_t>(base * times);
-}
-
-// Runs the program to its end; the peak resident memory of the child in kilobytes, or -1.
-long runChild(const std::vector<std::string>& arguments) {
-    std::vector<char*> argv;
-    for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    const pid_t child = fork();
-    if (child == 0) {
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    rusage usage{};
-    if (child < 0 || wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        return -1;
-    }
-    return usage.ru_maxrss;
 }
 
 // range(0): the output (kOutputs), range(1): the side as a multiple of the base side.

@@ -345,10 +345,50 @@ foreach(stop ${stops})
   endif()
 endforeach()
 
+# The stop reaches the counting threads: a render whose one band would count for minutes
+# ends within seconds of SIGINT, though the signal came in the middle of that band (half a
+# second after the render opened its file), and leaves no file.
+if(NOT WINDOWS)
+  file(WRITE "${WORK}/stop/deep.bin" "old")
+  execute_process(COMMAND bash -c [=[
+      set -m
+      "$@" & pid=$!
+      for i in $(seq 600); do
+        compgen -G "$0/.varirid-*" >/dev/null && break
+        kill -0 $pid 2>/dev/null || break
+        sleep 0.05
+      done
+      sleep 0.5
+      kill -INT $pid
+      for i in $(seq 200); do
+        kill -0 $pid 2>/dev/null || break
+        sleep 0.05
+      done
+      if kill -0 $pid 2>/dev/null; then
+        kill -KILL $pid
+        wait $pid
+        echo "still counting 10 seconds after SIGINT"
+        exit 99
+      fi
+      wait $pid]=] "${WORK}/stop"
+      ${EMULATOR} "${RENDER}" --size 2000x2000 --band 2000 --depth 2000000000 --compute-only --quiet
+      --counts "${WORK}/stop/deep.bin"
+    RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_QUIET)
+  if(NOT status EQUAL 130)
+    message(FATAL_ERROR "SIGINT in the middle of a band: exit ${status}, expected 130 ${out}")
+  endif()
+  file(READ "${WORK}/stop/deep.bin" kept)
+  file(GLOB left "${WORK}/stop/.varirid-*")
+  if(NOT kept STREQUAL "old" OR left)
+    message(FATAL_ERROR "SIGINT in the middle of a band: the old file was replaced, or ${left} was left")
+  endif()
+endif()
+
 # A second signal ends the render at once, and so does SIGQUIT: the program ends by the
-# signal, with no temporary file left. The one band of a deep picture keeps the render
-# going between the two signals.
-set(long --size 2000x2000 --band 2000 --depth 100000000 --compute-only --quiet)
+# signal, with no temporary file left. A reader that takes none of the numbers holds the
+# render in its first write (the signals are sent once it waits there), where the first
+# stop signal cannot end it; without the second, the render would end only once the
+# reader is gone, by its error (exit 1).
 foreach(stop "INT;130;2" "TERM;143;2" "HUP;129;2" "QUIT;131;1")
   list(GET stop 0 signal)
   list(GET stop 1 expected)
@@ -356,19 +396,48 @@ foreach(stop "INT;130;2" "TERM;143;2" "HUP;129;2" "QUIT;131;1")
   if(WINDOWS)
     break()
   endif()
-  file(WRITE "${WORK}/stop/numbers.bin" "old")
-  execute_process(COMMAND bash -c "ulimit -c 0; set -m; \"$@\" & pid=$!; sleep 1; for i in $(seq ${times}); do kill -${signal} $pid; sleep 0.3; done; wait $pid" bash
-      ${EMULATOR} "${RENDER}" ${long} --counts "${WORK}/stop/numbers.bin"
-    RESULT_VARIABLE status OUTPUT_QUIET ERROR_QUIET)
+  file(WRITE "${WORK}/stop/held.png" "old")
+  file(REMOVE "${WORK}/stop/fifo")
+  execute_process(COMMAND bash -c [=[
+      ulimit -c 0
+      set -m
+      signal=$1 times=$2
+      shift 2
+      mkfifo "$0/fifo"
+      sleep 20 < "$0/fifo" & reader=$!
+      "$@" > "$0/fifo" & pid=$!
+      for i in $(seq 600); do
+        grep -q pipe_write /proc/$pid/wchan 2>/dev/null && break
+        kill -0 $pid 2>/dev/null || break
+        sleep 0.05
+      done
+      for i in $(seq $times); do
+        if ! kill -0 $pid 2>/dev/null; then
+          echo "ended before signal $i"
+          kill $reader
+          exit 98
+        fi
+        kill -$signal $pid
+        sleep 0.3
+      done
+      for i in $(seq 100); do
+        kill -0 $pid 2>/dev/null || break
+        sleep 0.05
+      done
+      kill $reader
+      wait $pid]=] "${WORK}/stop" ${signal} ${times}
+      ${EMULATOR} "${RENDER}" --size 100000x100 --band 1 --depth 1 --quiet --counts - -o "${WORK}/stop/held.png"
+    RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_QUIET)
   if(NOT status EQUAL expected)
-    message(FATAL_ERROR "SIG${signal} ${times} times: exit ${status}, expected ${expected}")
+    message(FATAL_ERROR "SIG${signal} ${times} times: exit ${status}, expected ${expected} ${out}")
   endif()
-  file(READ "${WORK}/stop/numbers.bin" kept)
+  file(READ "${WORK}/stop/held.png" kept)
   file(GLOB left "${WORK}/stop/.varirid-*")
   if(NOT kept STREQUAL "old" OR left)
     message(FATAL_ERROR "SIG${signal} ${times} times: the old file was replaced, or ${left} was left")
   endif()
 endforeach()
+file(REMOVE "${WORK}/stop/fifo")
 
 if(NOT WINDOWS)
   # A reader that goes away early: an error with the system's reason, the files kept.

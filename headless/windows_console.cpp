@@ -1,4 +1,4 @@
-#include "command_line.h"
+#include "windows_console.h"
 
 #ifdef _WIN32
 #include <fcntl.h>

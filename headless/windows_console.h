@@ -1,5 +1,8 @@
 #pragma once
 
+// What a console program needs on Windows beyond the C library, with stand-ins that do
+// nothing elsewhere: the arguments in UTF-8 and standard output without text mode.
+
 namespace varirid {
 
 // The program's arguments in UTF-8. On Windows the narrow argv is in the local code page,

@@ -1,0 +1,132 @@
+#include "band_outputs.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "count_engine.h"
+#include "error.h"
+#include "image_format.h"
+#include "safe_file.h"
+
+namespace varirid {
+
+namespace {
+
+// The pixels a band holds by default: a few megabytes of counts and pixels.
+constexpr int64_t kBandPixels = int64_t{1} << 21;
+
+// A render that writes no rows keeps only the counts of the band at hand, which no one
+// reads but the pass: few enough to stay in the processor's cache from one band to the
+// next, rather than megabytes of fresh memory that the system must hand out page by page
+// (which can take longer than counting them)...
+constexpr int64_t kCountingPixels = int64_t{1} << 17;
+// ...and rows enough in a band that every thread of the pass has a share of it to take.
+constexpr int64_t kCountingRows = 32;
+
+bool writesRows(const Options& options) {
+    return options.countsFile || options.coloursFile || options.pictureFile;
+}
+
+}  // namespace
+
+int32_t bandRows(const Options& options) {
+    if (options.band) return *options.band;
+    const int64_t width = std::max(options.width, 1);
+    int64_t rows = kBandPixels / width;
+    // Never more than the default, so that a render fits wherever it did.
+    if (!writesRows(options)) rows = std::min(rows, std::max(kCountingPixels / width, kCountingRows));
+    return static_cast<int32_t>(std::clamp<int64_t>(rows, 1, INT32_MAX));
+}
+
+double renderBytes(const Options& options, int32_t band) {
+    const double width = options.width;
+    const double bandPixels = width * std::min(band, options.height);
+    double bytes = 8 * (width + 1) + 8 * (static_cast<double>(options.height) + 1);
+    bytes += 4 * bandPixels;                            // counts
+    if (options.pictureFile) bytes += 4 * bandPixels;   // pixels
+    if (options.countsFile) bytes += 4 * bandPixels;
+    if (options.coloursFile) bytes += 4 * bandPixels;
+    if (options.pictureFile) {
+        switch (*imageFormatOf(*options.pictureFile)) {
+            case ImageFormat::Bmp: bytes += 4 * bandPixels; break;  // the band in file order
+            case ImageFormat::Gif: bytes += 32 * width; break;      // indices and error rows
+            default: bytes += 3 * width; break;                     // one row of samples
+        }
+    }
+    return bytes;
+}
+
+NumbersOutput::NumbersOutput(const std::string& path) {
+    if (path != "-") file_ = std::make_unique<SafeFile>(path);
+}
+
+NumbersOutput::~NumbersOutput() = default;
+
+namespace {
+
+[[noreturn]] void failStandardOutput() {
+    throw Error(std::string("varirid-render: cannot write standard output: ") + std::strerror(errno));
+}
+
+}  // namespace
+
+void NumbersOutput::write(const int32_t* values, int64_t count, int32_t factor, bool colours) {
+    if (count == 0) return;  // a band that failed at its first pixel; `values` may be null
+    bytes_.resize(static_cast<std::size_t>(count) * 4);
+    unsigned char* out = bytes_.data();
+    for (int64_t i = 0; i < count; ++i) {
+        const auto u = static_cast<uint32_t>(colours ? colourValue(values[i], factor) : values[i]);
+        for (int shift = 0; shift < 32; shift += 8) *out++ = static_cast<unsigned char>(u >> shift);
+    }
+    if (file_) {
+        file_->write(bytes_.data(), bytes_.size());
+    } else if (std::fwrite(bytes_.data(), 1, bytes_.size(), stdout) != bytes_.size()) {
+        failStandardOutput();
+    }
+}
+
+void NumbersOutput::commit() {
+    if (file_) {
+        file_->commit();
+    } else if (std::fflush(stdout) != 0) {
+        failStandardOutput();
+    }
+}
+
+BandOutputs::BandOutputs(const Options& options, const PassControl& stop)
+    : stop_(stop), height_(options.height), progress_(stderr, !options.quiet) {
+    if (options.pictureFile) {
+        picture_ = openPictureWriter(*imageFormatOf(*options.pictureFile), options.width, options.height,
+                                     *options.pictureFile, options.threads.value_or(0));
+    }
+    passes_ = picture_ ? picture_->passes() : 1;
+    if (options.countsFile) counts_ = std::make_unique<NumbersOutput>(*options.countsFile);
+    if (options.coloursFile) colours_ = std::make_unique<NumbersOutput>(*options.coloursFile);
+}
+
+BandOutputs::~BandOutputs() = default;
+
+void BandOutputs::takeBand(const PassBand& band) {
+    if (pass_ == 0) {
+        if (counts_) counts_->write(band.counts, band.computed, band.factor, false);
+        if (colours_) colours_->write(band.counts, band.computed, band.factor, true);
+    }
+    // A band cut short by an error is never written: the pass raises right after it.
+    const bool whole = band.computed == static_cast<int64_t>(band.rows) * band.width;
+    if (picture_ && whole) picture_->addRows({band.pixels, band.width, band.rows, band.stride});
+    // A stop that came after the band's counting ends the render all the same.
+    if (stop_.stopRequested()) throw PassStopped();
+    progress_.show(static_cast<double>(pass_) * height_ + band.firstRow + band.rows,
+                   static_cast<double>(passes_) * height_);
+}
+
+void BandOutputs::commit() {
+    progress_.clear();
+    if (counts_) counts_->commit();
+    if (colours_) colours_->commit();
+    if (picture_) picture_->commit();
+}
+
+}  // namespace varirid

@@ -1,0 +1,75 @@
+#pragma once
+
+// Where varirid-render's bands go: the numbers files, the picture file and the progress
+// bar, each fed a band at a time, so that memory does not grow with the picture's height.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "options.h"
+#include "picture_writer.h"
+#include "progress_bar.h"
+#include "render.h"
+
+namespace varirid {
+
+class PassControl;
+class SafeFile;
+
+// The rows of a band: --band, or by default about 2 million pixels when the band's rows
+// are written, and a band that stays in the cache when nothing but the status is.
+int32_t bandRows(const Options& options);
+
+// The bytes a render holds at once, roughly: the plane coordinates of every column and row,
+// and one band's counts, its pixels when there is a picture to write, and the bytes of
+// each output. Counted in double, which does not overflow for any size.
+double renderBytes(const Options& options, int32_t band);
+
+// --counts or --colours: little-endian signed 32-bit values, written as the bands come;
+// a file is put in place only when the pass has succeeded, standard output takes them at once.
+class NumbersOutput {
+public:
+    explicit NumbersOutput(const std::string& path);
+    ~NumbersOutput();
+    NumbersOutput(const NumbersOutput&) = delete;
+    NumbersOutput& operator=(const NumbersOutput&) = delete;
+
+    void write(const int32_t* values, int64_t count, int32_t factor, bool colours);
+    void commit();
+
+private:
+    std::unique_ptr<SafeFile> file_;
+    std::vector<unsigned char> bytes_;
+};
+
+// Everything a render writes, fed band by band; the files are opened first, so that a
+// name that cannot be written fails before the render rather than after it. A band after
+// a stop request ends the pass by PassStopped, before the progress bar moves on.
+class BandOutputs : public BandSink {
+public:
+    BandOutputs(const Options& options, const PassControl& stop);
+    ~BandOutputs() override;
+
+    // The passes a render makes over the picture: 2 for a GIF, which chooses its palette
+    // from every pixel before it writes the first one, otherwise 1.
+    int passes() const { return passes_; }
+    void startPass(int pass) { pass_ = pass; }
+
+    void takeBand(const PassBand& band) override;
+    // After the last pass: completes the files and puts them in place.
+    void commit();
+
+private:
+    std::unique_ptr<PictureWriter> picture_;
+    std::unique_ptr<NumbersOutput> counts_;
+    std::unique_ptr<NumbersOutput> colours_;
+    const PassControl& stop_;
+    int32_t height_;
+    int passes_;
+    int pass_ = 0;
+    ProgressBar progress_;
+};
+
+}  // namespace varirid

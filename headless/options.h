@@ -1,0 +1,62 @@
+#pragma once
+
+// The command line of varirid-render: its usage text and what the arguments ask for.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "defaults.h"
+
+namespace varirid {
+
+// The text of --help, also printed after a bad argument.
+std::string usage();
+
+// An argument that cannot be taken; `message` names it, without the program's name.
+struct BadArgument {
+    std::string message;
+};
+
+// What a bad argument prints on standard error: the message after the program's name,
+// then the usage.
+std::string badArgumentText(const BadArgument& bad);
+
+// --help and --version win over every other argument, bad ones included: the first of
+// the two on the command line, wherever it stands.
+enum class Asked { Render, Help, Version };
+Asked askedFor(int argc, const char* const* argv);
+
+// The render the arguments ask for; unset options keep the window's defaults.
+struct Options {
+    int32_t width = defaults::kPictureWidth;
+    int32_t height = defaults::kPictureHeight;
+    std::optional<std::vector<double>> bounds;  // Links, Rechts, Oben, Unten
+    bool fit = false;
+    std::optional<int32_t> depth;
+    std::optional<double> param1;
+    std::optional<double> param2;
+    std::optional<int32_t> factor;
+    bool autoColour = false;
+    bool julia = false;
+    bool computeOnly = false;
+    std::optional<std::string> countsFile;   // "-": standard output
+    std::optional<std::string> coloursFile;  // "-": standard output
+    std::optional<std::string> pictureFile;
+    bool status = false;
+    std::string decimal = ".";
+    bool quiet = false;
+    std::optional<int32_t> band;
+    std::optional<int32_t> threads;
+
+    bool operator==(const Options&) const = default;
+};
+
+// argv[1] to argv[argc - 1] as options (argv[0] is the program); BadArgument for a value
+// that cannot be read, a missing or unknown one, options that exclude each other, two
+// outputs into one file and a size beyond what the picture's format holds. The last of
+// an option given twice counts.
+Options parseArguments(int argc, const char* const* argv);
+
+}  // namespace varirid
