@@ -178,7 +178,9 @@ private:
     // in, and returns whether the loop must end, for a stop or for the partner's turn.
     template <class BeforeCheckIn>
     [[gnu::always_inline]] bool checkInIfDue(int& untilCheck, BeforeCheckIn beforeCheckIn) {
-        if (--untilCheck != 0) return false;
+        if (--untilCheck != 0) [[likely]] {
+            return false;
+        }
         untilCheck = kCheckBlocks;
         beforeCheckIn();
         if (checkIn()) {
@@ -442,7 +444,7 @@ private:
     // bits at once, the counts of `lanes` in one masked store to pixels in a row from `at`.
     // The three bits of each lane's first step are gathered per lane. A lane without bits
     // gets `start`.
-    static void storeCounts(int32_t* at, uint32_t lanes, int32_t start, uint64_t fresh) {
+    [[gnu::always_inline]] static void storeCounts(int32_t* at, uint32_t lanes, int32_t start, uint64_t fresh) {
         const uint64_t first = Bits::firstEscapes(fresh);
         S::storeCounts(at, lanes, start, Bits::lanesOf(first & Bits::kStepBit0), Bits::lanesOf(first & Bits::kStepBit1),
                        Bits::lanesOf(first & Bits::kStepBit2));

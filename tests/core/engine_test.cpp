@@ -269,30 +269,39 @@ protected:
     using Reference = int64_t (*)(const CountJob&, int32_t*);
 
     // Every level this machine runs, on several thread counts, with and without a control
-    // that never stops, against the plain loop.
+    // that never stops, against the plain loop; with repeats, and where the reference is
+    // the plain loop, which runs every pixel to the depth too, without them.
     static void expectSameAsScalar(const std::vector<Picture>& pictures, Reference reference = countPixelsScalar) {
         constexpr int32_t kUnwritten = -12345;
+        const std::vector<bool> repeatSettings =
+            reference == countPixelsScalar ? std::vector<bool>{true, false} : std::vector<bool>{true};
         for (const Picture& picture : pictures) {
             SCOPED_TRACE(picture.what);
             const CountJob job = jobOf(picture);
             const auto pixels = static_cast<std::size_t>(job.width) * job.height;
             std::vector<int32_t> expected(pixels, kUnwritten);
             const int64_t expectedDone = reference(job, expected.data());
-            for (const EngineLevel level : levelsHere()) {
-                ASSERT_EQ(setEngineLevel(level), level);
-                for (const int threads : {1, 2, 3, 7}) {
-                    for (const bool controlled : {false, true}) {
-                        SCOPED_TRACE(testing::Message() << levelName(level) << ", " << threads << " threads"
-                                                        << (controlled ? ", with a control" : ""));
-                        setEngineThreads(threads);
-                        PassControl control;
-                        CountJob controlledJob = job;
-                        if (controlled) controlledJob.control = &control;
-                        std::vector<int32_t> counts(pixels, kUnwritten);
-                        const int64_t done = countPixels(controlledJob, counts.data());
-                        ASSERT_EQ(done, expectedDone);
-                        EXPECT_FALSE(control.stopped());
-                        expectSamePrefix(job, counts, expected, done);
+            for (const bool repeats : repeatSettings) {
+                setEngineRepeats(repeats);
+                for (const EngineLevel level : levelsHere()) {
+                    ASSERT_EQ(setEngineLevel(level), level);
+                    // Without repeats the lanes differ in their books alone, not in how
+                    // threads share the work: fewer thread counts.
+                    for (const int threads : repeats ? std::vector<int>{1, 2, 3, 7} : std::vector<int>{1, 3}) {
+                        for (const bool controlled : {false, true}) {
+                            SCOPED_TRACE(testing::Message() << levelName(level) << ", " << threads << " threads"
+                                                            << (controlled ? ", with a control" : "")
+                                                            << (repeats ? "" : ", no repeats"));
+                            setEngineThreads(threads);
+                            PassControl control;
+                            CountJob controlledJob = job;
+                            if (controlled) controlledJob.control = &control;
+                            std::vector<int32_t> counts(pixels, kUnwritten);
+                            const int64_t done = countPixels(controlledJob, counts.data());
+                            ASSERT_EQ(done, expectedDone);
+                            EXPECT_FALSE(control.stopped());
+                            expectSamePrefix(job, counts, expected, done);
+                        }
                     }
                 }
             }
