@@ -102,7 +102,7 @@ void vectorArgs(benchmark::internal::Benchmark* b) {
     }
 }
 
-// Deep pictures at the widest level on both cores; without repeats they take minutes.
+// Deep pictures at the widest level on both cores; without repeats they run long.
 void deepWithRepeats(benchmark::internal::Benchmark* b) {
     for (const int64_t view : {kBaseMillion, kBoundaryMillion, kStartLargest}) {
         b->Args({view, static_cast<int64_t>(EngineLevel::Avx512), 2, 1, 0});

@@ -145,7 +145,7 @@ int64_t countPixelsVector(const CountJob& job, int32_t* counts) {
     work.overflowPossible = !overflowImpossible(job, end);
     work.repeats = engineRepeats();
     // The interior runs of the Mandelbrot-type step with Param1 = 2 (interior.h), where a
-    // row meets them; other views keep the plain path, whose loop stays as it was.
+    // row meets them; other views keep the plain path, whose loop carries no trap.
     work.interiorApart = work.repeats && !job.julia && !work.overflowPossible && job.params.Param1 == 2.0 &&
                          anyInteriorRun(job, end);
     work.lanes = lanesFor(engineLevel());

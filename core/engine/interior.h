@@ -2,7 +2,7 @@
 
 // Pixels inside the set's two largest parts, the main cardioid and the disc of period 2,
 // never escape; at the depths people look at they are most of a picture's steps. For the
-// Mandelbrot-type step with Param1 = 2 the engine counts them apart (pass_work.h), and ends
+// Mandelbrot-type step with Param1 = 2 the engine counts them apart (pixel_feed.h), and ends
 // each of them once a trap proves that its orbit, as the lanes compute it, stays for good
 // where no test can find an escape. Where the proof does not come, the pixel runs like any
 // other, so the counts are those of the literal loop either way; which pixels are counted

@@ -129,9 +129,9 @@ private:
     static constexpr uint32_t kAllLanes = Bits::kAllLanes;
     static constexpr bool kStoresCounts =
         requires(int32_t* at) { S::storeCounts(at, 0u, 0, 0u, 0u, 0u); };
-    // The young loop's own numbers need registers: with 16 vector registers they pushed
-    // lanes' values out to memory where the plain loop keeps them, and the deep views ran
-    // slower. So it runs where the traits store counts (32 registers).
+    // The young loop's own numbers need registers: with 16 vector registers they push the
+    // lanes' values out to memory, where the plain loop keeps them in registers. So it runs
+    // where the traits store counts (32 registers).
     static constexpr bool kYoungLoop = !K.overflowPossible && kStoresCounts;
 
     // After a stop: names the first pixel left uncounted and marks each one. A function of
@@ -215,7 +215,7 @@ private:
     // finishes and refilling each vector whose lanes have all finished, until a vector
     // cannot be refilled here; returns the last block run.
     // Inlined where it is used: as a function of its own, with the lanes' state behind a
-    // pointer, the plain loop kept its escape bits in memory and ran slower.
+    // pointer, the loop keeps its escape bits in memory rather than in registers.
     template <bool Check>
     [[gnu::always_inline]] int64_t advance(int64_t block) {
         const Constants c = Step::constants(work_.job->params);

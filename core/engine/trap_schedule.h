@@ -10,7 +10,7 @@
 // The looks come every other block while some vector is young, since most lanes that a
 // trap holds are held within a few dozen blocks; then every 16th, and in the checking loop
 // (repeat_watch.h) every 64th, where an orbit that settles slowly may still be held. A look
-// costs about as much as two blocks.
+// costs more than a block of steps.
 
 #include <cstdint>
 
@@ -41,8 +41,7 @@ struct TrapSchedule {
     }
 
     // The lanes of each vector that the trap holds among those counting. A function of
-    // its own: inlined, its many values pushed the lanes' out of the registers, and checks
-    // every block cost more than they saved.
+    // its own: inlined, its many values would push the lanes' values out of the registers.
     [[gnu::noinline]] static void held(const typename Step::Registers& r, const typename Step::Constants& c,
                                        const uint32_t* watching, uint32_t* lanes) {
 #pragma GCC unroll 16
