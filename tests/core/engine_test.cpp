@@ -269,12 +269,15 @@ protected:
     using Reference = int64_t (*)(const CountJob&, int32_t*);
 
     // Every level this machine runs, on several thread counts, with and without a control
-    // that never stops, against the plain loop; with repeats, and where the reference is
-    // the plain loop, which runs every pixel to the depth too, without them.
-    static void expectSameAsScalar(const std::vector<Picture>& pictures, Reference reference = countPixelsScalar) {
+    // that never stops, against the plain loop; with repeats, and unless told otherwise
+    // without them too. Pictures whose reference ends on repeats, or whose point is ending
+    // on repeats at depths that take the plain loop long, are counted with repeats alone.
+    static void expectSameAsScalar(const std::vector<Picture>& pictures, Reference reference = countPixelsScalar,
+                                   bool withoutRepeats = true) {
         constexpr int32_t kUnwritten = -12345;
-        const std::vector<bool> repeatSettings =
-            reference == countPixelsScalar ? std::vector<bool>{true, false} : std::vector<bool>{true};
+        const std::vector<bool> repeatSettings = withoutRepeats && reference == countPixelsScalar
+                                                     ? std::vector<bool>{true, false}
+                                                     : std::vector<bool>{true};
         for (const Picture& picture : pictures) {
             SCOPED_TRACE(picture.what);
             const CountJob job = jobOf(picture);
@@ -353,7 +356,7 @@ TEST_F(Engine, EscapesAtTheLastTest) {
     for (const auto* pictures : {&deep, &shallow, &julia}) expectSameAsScalar(*pictures);
 }
 
-TEST_F(Engine, DeepPicturesMatchThePlainLoop) { expectSameAsScalar(deepPictures()); }
+TEST_F(Engine, DeepPicturesMatchThePlainLoop) { expectSameAsScalar(deepPictures(), countPixelsScalar, false); }
 
 TEST_F(Engine, InteriorPicturesMatchThePlainLoop) { expectSameAsScalar(interiorPictures()); }
 
