@@ -36,7 +36,9 @@ inline double div(double a, double b) {
     return trapped(a / b, a, b);
 }
 
-// 32-bit signed division truncating toward zero, as the processor's idiv does.
+// 32-bit signed division truncating toward zero. Division by zero raises the error; the
+// one quotient that does not fit, INT32_MIN / -1, wraps round to INT32_MIN (where the
+// processor's idiv would fault).
 inline int32_t intDiv(int32_t a, int32_t b) {
     if (b == 0) raise(messages::kIntDivideByZero);
     if (b == -1) return static_cast<int32_t>(0u - static_cast<uint32_t>(a));

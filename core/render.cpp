@@ -28,6 +28,12 @@ int32_t runningSums(double start, double step, int32_t count, std::vector<double
     return 0;
 }
 
+void planeCoordinates(double Links, double Rechts, double Oben, double Unten, int32_t width, int32_t height,
+                      std::vector<double>& xs, std::vector<double>& ys) {
+    runningSums(Links, (Rechts - Links) / width, width, xs);
+    runningSums(Unten, (Oben - Unten) / height, height, ys);
+}
+
 namespace {
 
 constexpr int32_t kAutoColourDividend = 0x1000000;

@@ -44,6 +44,13 @@ public:
 // takes the step after the last pixel too). Returns the first k whose sum overflowed, or 0.
 int32_t runningSums(double start, double step, int32_t count, std::vector<double>& sums);
 
+// The running sums of both axes of a picture of width by height pixels whose bounds are
+// Links, Rechts, Oben and Unten: xs from Links by (Rechts - Links) / width, ys from Unten by
+// (Oben - Unten) / height, each one longer than its side. The pass itself makes the same
+// sums, with the steps computed by arithmetic that raises its errors.
+void planeCoordinates(double Links, double Rechts, double Oben, double Unten, int32_t width, int32_t height,
+                      std::vector<double>& xs, std::vector<double>& ys);
+
 // A band of finished rows as the pass hands it on. `counts` and `pixels` hold the band's
 // rows one after another; a pass that ends inside the band hands on the pixels before
 // the one that ended it (`computed` of them, in row order) and then raises its error.

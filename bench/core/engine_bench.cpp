@@ -33,8 +33,7 @@ BenchView viewFor(int64_t index) {
 struct Prepared {
     explicit Prepared(const BenchView& view) : b(view) {
         const ViewRecord& v = b.view;
-        runningSums(v.Links, (v.Rechts - v.Links) / b.width, b.width, xs);
-        runningSums(v.Unten, (v.Oben - v.Unten) / b.height, b.height, ys);
+        planeCoordinates(v.Links, v.Rechts, v.Oben, v.Unten, b.width, b.height, xs, ys);
         counts.resize(static_cast<std::size_t>(b.width) * b.height);
     }
     CountJob job() const {
@@ -103,7 +102,7 @@ void vectorArgs(benchmark::internal::Benchmark* b) {
     }
 }
 
-// Deep pictures at the widest level on both cores; without repeats they take minutes.
+// Deep pictures at the widest level on both cores; without repeats they run long.
 void deepWithRepeats(benchmark::internal::Benchmark* b) {
     for (const int64_t view : {kBaseMillion, kBoundaryMillion, kStartLargest}) {
         b->Args({view, static_cast<int64_t>(EngineLevel::Avx512), 2, 1, 0});

@@ -50,8 +50,7 @@ struct BenchCoordinates {
     std::vector<double> xs;
     std::vector<double> ys;
     explicit BenchCoordinates(const BenchView& b) {
-        runningSums(b.view.Links, (b.view.Rechts - b.view.Links) / b.width, b.width, xs);
-        runningSums(b.view.Unten, (b.view.Oben - b.view.Unten) / b.height, b.height, ys);
+        planeCoordinates(b.view.Links, b.view.Rechts, b.view.Oben, b.view.Unten, b.width, b.height, xs, ys);
     }
     CountJob job(const BenchView& b) const {
         return {{b.view.Tiefe, b.view.Param1, b.view.Param2}, false, xs.data(), ys.data(), b.width, b.height,

@@ -1,5 +1,5 @@
-// The one place that looks at the processor: it picks the widest instruction set, shares a
-// pass out to the worker threads and merges what they found.
+// The engine's way in: it picks the widest instruction set this processor offers, shares
+// a pass out to the worker threads and merges what they found.
 
 #include <algorithm>
 #include <atomic>
@@ -9,9 +9,22 @@
 
 #include "engine.h"
 #include "pass_work.h"
+#include "interior_runs.h"
+#include "repeats.h"
 #include "worker_pool.h"
 
 namespace varirid {
+
+namespace engine {
+
+int32_t PassWork::recount(int64_t pixel) const {
+    const double x = job->xs[pixel % job->width];
+    const double y = job->ys[pixel / job->width];
+    if (repeats) return job->julia ? juliaWithRepeats(job->params, x, y) : mandelbrotWithRepeats(job->params, x, y);
+    return job->julia ? JuliaIteration(job->params, x, y) : MandelbrotIteration(job->params, x, y);
+}
+
+}  // namespace engine
 
 namespace {
 
@@ -45,7 +58,7 @@ engine::LaneFunction lanesFor(EngineLevel level) {
 // zx*zx + zy*zy <= Param2, which bounds its next iterate: with |x|, |y|, |Param1| up to
 // 1e30 and Param2 up to 1e60 no iterate of either step exceeds about 1e91 and no square
 // about 1e182. The comparisons are false for NaN. Otherwise the lanes watch for overflow
-// (lanes.h).
+// (overflow_watch.h).
 bool overflowImpossible(const CountJob& job, int64_t end) {
     constexpr double kCoordinate = 1e30;
     constexpr double kThreshold = 1e60;
@@ -132,7 +145,7 @@ int64_t countPixelsVector(const CountJob& job, int32_t* counts) {
     work.overflowPossible = !overflowImpossible(job, end);
     work.repeats = engineRepeats();
     // The interior runs of the Mandelbrot-type step with Param1 = 2 (interior.h), where a
-    // row meets them; other views keep the plain path, whose loop stays as it was.
+    // row meets them; other views keep the plain path, whose loop carries no trap.
     work.interiorApart = work.repeats && !job.julia && !work.overflowPossible && job.params.Param1 == 2.0 &&
                          anyInteriorRun(job, end);
     work.lanes = lanesFor(engineLevel());

@@ -1,8 +1,9 @@
 #pragma once
 
 // The vector path behind countPixels: the widest instruction set this processor offers,
-// on every core. The settings below hold for the passes that start after the call; they
-// exist for tests and benchmarks, the program never changes them.
+// on every core. The settings below hold for the passes that start after the call. The
+// level and the repeats exist for tests and benchmarks; the thread count is also set by
+// the headless renderer's command line.
 
 #include <cstdint>
 
@@ -26,7 +27,8 @@ void setEngineThreads(int threads);
 int engineThreads();
 
 // Whether pixels whose orbit repeats end early (core/engine/repeats.h); on by default.
-// Off gives the engine as it was before, for comparison.
+// Off runs every pixel that never escapes to the depth, for comparison; the engine's tests
+// hold both to the plain loop.
 void setEngineRepeats(bool on);
 bool engineRepeats();
 

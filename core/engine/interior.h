@@ -2,7 +2,7 @@
 
 // Pixels inside the set's two largest parts, the main cardioid and the disc of period 2,
 // never escape; at the depths people look at they are most of a picture's steps. For the
-// Mandelbrot-type step with Param1 = 2 the engine counts them apart (pass_work.h), and ends
+// Mandelbrot-type step with Param1 = 2 the engine counts them apart (pixel_feed.h), and ends
 // each of them once a trap proves that its orbit, as the lanes compute it, stays for good
 // where no test can find an escape. Where the proof does not come, the pixel runs like any
 // other, so the counts are those of the literal loop either way; which pixels are counted
@@ -39,6 +39,8 @@
 
 #include <cstdint>
 
+#include "step.h"
+
 namespace varirid::engine {
 
 struct InteriorTrap {
@@ -52,25 +54,23 @@ struct InteriorTrap {
 // `b` are the point, p1 is Param1 (which must be 2), and `most` is
 // min(Param2, 4) / (1 + 2^-40), all in every lane. S is an engine traits type (lanes.h)
 // with sqrtAbove(a), at least sqrt(a) for a >= 0 and NaN for NaN, and roughDiv(a, b), near
-// a / b (it only picks the radius t); ScalarTraits below runs it on single doubles.
+// a / b (it only picks the radius t); ScalarTrapTraits below runs it on single doubles.
 template <class S>
 [[gnu::always_inline]] inline uint32_t trappedLanes(typename S::D zx, typename S::D zy, typename S::D a,
                                                     typename S::D b, typename S::D p1, typename S::D most) {
     using D = typename S::D;
     const D up = S::set1(InteriorTrap::kUp);
     const D slack = S::set1(InteriorTrap::kSlack);
-    // Two steps, each with the lanes' own operations in their order.
-    const D sx0 = S::mul(zx, zx);
-    const D sy0 = S::mul(zy, zy);
-    const D y1 = S::sub(S::mul(S::mul(zy, zx), p1), b);
-    const D x1 = S::sub(S::sub(sx0, sy0), a);
-    const D sx1 = S::mul(x1, x1);
-    const D sy1 = S::mul(y1, y1);
-    const D y2 = S::sub(S::mul(S::mul(y1, x1), p1), b);
-    const D x2 = S::sub(S::sub(sx1, sy1), a);
+    // Two steps, the lanes' own.
+    D x1 = zx;
+    D y1 = zy;
+    const D sum0 = mandelbrotStep<S>(x1, y1, a, b, p1);
+    D x2 = x1;
+    D y2 = y1;
+    const D sum1 = mandelbrotStep<S>(x2, y2, a, b, p1);
     // |z0|, |z1| and |z2 - z0| from above.
-    const D abs0 = S::sqrtAbove(S::add(sx0, sy0));
-    const D abs1 = S::sqrtAbove(S::add(sx1, sy1));
+    const D abs0 = S::sqrtAbove(sum0);
+    const D abs1 = S::sqrtAbove(sum1);
     const D dx = S::sub(x2, zx);
     const D dy = S::sub(y2, zy);
     const D gap = S::sqrtAbove(S::add(S::mul(dx, dx), S::mul(dy, dy)));
@@ -89,15 +89,9 @@ template <class S>
 }
 
 // Single doubles as a one-lane vector, for the proof's own tests.
-struct ScalarTraits {
-    using D = double;
-    static D set1(double v) { return v; }
-    static D add(D a, D b) { return a + b; }
-    static D sub(D a, D b) { return a - b; }
-    static D mul(D a, D b) { return a * b; }
+struct ScalarTrapTraits : ScalarTraits {
     static D sqrtAbove(D a) { return __builtin_sqrt(a) * InteriorTrap::kUp; }
     static D roughDiv(D a, D b) { return a / b; }
-    static uint32_t greater(D a, D b) { return a > b ? 1u : 0u; }
 };
 
 }  // namespace varirid::engine

@@ -1,8 +1,8 @@
 #pragma once
 
 // The vector engine, written once for every instruction set. Each lanes_*.cpp includes
-// pass_work.h, switches its instruction set on, then includes this file and instantiates
-// it with a traits type S:
+// pixel_feed.h, switches its instruction set on, then includes run_lanes.h and
+// instantiates it with a traits type S:
 //   S::D                 a vector of S::kLanes doubles
 //   S::kVectors          how many vectors are in flight at once
 //   load, loadu, store, set1, add, sub, mul, max
@@ -13,58 +13,43 @@
 //                        + 4 b2_j for each lane j in `lanes` (b0, b1, b2: a bit per lane)
 // Everything here is a template, so each instruction set gets its own code.
 //
-// Every lane makes exactly the scalar iteration's operations in the same order. Lanes are
-// looked at only after a block of kBlockSteps steps: during the block each step's escape
-// test adds one bit per lane to a word, and a lane's lowest bit is its first escape. The
-// steps a lane makes after its escape or its last test change nothing that is read.
-//
-// Overflow: when the view and the parameters rule it out (see dispatch.cpp) nothing is
-// tracked. Otherwise each lane keeps the largest sum of squares it has seen; since a
-// non-finite value never becomes finite again in these steps, a lane whose values and
-// largest sum are finite when it is finished never overflowed, and any other lane is
-// counted again by the scalar iteration, which decides whether and where it overflowed.
-//
-// Repeats (repeats.h has the proof): every kRepeatBlocks blocks each lane compares its
-// pair with one it saved at such a block, and saves anew at gaps that double (Brent's
-// scheme). A lane whose orbit runs round a loop of length L is found once a saved pair
-// lies on the loop and the gap is a multiple of L, at the latest after a gap of
-// kRepeatBlocks * kBlockSteps * L steps. One comparison of zx per vector finds the
-// candidates, so the check costs little; zy and, where an overflow is possible, the
-// finiteness are looked at lane by lane. Where an overflow is possible a lane whose pair
-// is no longer finite is handed to the scalar iteration as well, which ends it at once.
-// The checks slow the block loop by about a third even where they find nothing, so they
-// run only while some vector is older than kOldBlocks blocks (5120 steps); younger work
-// runs the plain loop. With repeats some pixels run the whole depth while their neighbours
-// end early, so an old vector refills the lanes that have finished one by one instead of
-// waiting for its last lane; each lane keeps its own first block and its own saves.
+// This file keeps the books of a set of lanes: which pixel each lane counts, which lanes
+// still count, when each makes its last test, and how vectors and single lanes are
+// refilled. The steps themselves are in vector_step.h, the escape words in escape_bits.h,
+// the watches for repeats and overflow in repeat_watch.h and overflow_watch.h, and the
+// interior trap's schedule in trap_schedule.h.
 //
 // Young work where no overflow is possible has a loop of its own where the traits store
 // counts (advanceYoung): each vector's bookkeeping lives in a few local numbers, and the
 // members are brought up to date only when something outside reads them.
-//
-// Interior: where a view of the Mandelbrot-type step with Param1 = 2 has pixels in the main
-// cardioid or the disc of period 2 (interior_runs.h) and no overflow is possible, those
-// pixels have lanes of their own (runWithInterior below), whose loops look every few blocks
-// for a trap that proves a lane never escapes (interior.h) and end it there.
 //
 // Every kCheckBlocks blocks a thread looks at the stop request, polls if it is the calling
 // thread and its time has come, and gives up pixels past one known to overflow; a thread
 // that stops early names its first pixel not counted (pass_work.h) and marks each pixel it
 // took and did not count with kUncounted.
 
-#include "interior.h"
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <thread>
+
+#include "escape_bits.h"
+#include "overflow_watch.h"
 #include "pass_work.h"
+#include "pixel_feed.h"
+#include "repeat_watch.h"
+#include "switches.h"
+#include "trap_schedule.h"
+#include "vector_step.h"
 
 namespace varirid::engine {
 
-inline constexpr int kBlockSteps = 8;
-inline constexpr int64_t kRepeatBlocks = 2;
-inline constexpr int64_t kOldBlocks = 640;
 inline constexpr int kCheckBlocks = 1024;
 
-template <class S, bool Julia, bool OverflowPossible, bool Repeats, bool Trap = false>
+template <class S, LaneSwitches K>
 class Lanes {
-    static_assert(!Trap || (!Julia && !OverflowPossible && Repeats), "traps are for the Mandelbrot-type step alone");
+    static_assert(!K.trap || (!K.julia && !K.overflowPossible && K.repeats),
+                  "traps are for the Mandelbrot-type step alone");
 
 public:
     Lanes(PassWork& work, const PixelFeed& feed)
@@ -103,7 +88,7 @@ public:
     // the vectors whose lanes have all finished new pixels.
     [[gnu::always_inline]] void step() {
         yielded_ = false;
-        if (Repeats && oldAfter() <= block_) {
+        if (K.repeats && oldAfter() <= block_) {
             block_ = advanceChecking(block_);
         } else if constexpr (kYoungLoop) {
             block_ = advanceYoung(block_);
@@ -131,8 +116,26 @@ public:
     }
 
 private:
+    using D = typename S::D;
+    using Step = VectorStep<S, K>;
+    using Registers = typename Step::Registers;
+    using Constants = typename Step::Constants;
+    using Bits = EscapeBits<S::kLanes>;
+    using Overflow = OverflowWatch<S>;
+    static constexpr int N = S::kLanes;
+    static constexpr int V = S::kVectors;
+    static constexpr int64_t kNever = std::numeric_limits<int64_t>::max();
+    static constexpr int64_t kTurnPixels = 4 * V * N;  // put aside before the partner's turn
+    static constexpr uint32_t kAllLanes = Bits::kAllLanes;
+    static constexpr bool kStoresCounts =
+        requires(int32_t* at) { S::storeCounts(at, 0u, 0, 0u, 0u, 0u); };
+    // The young loop's own numbers need registers: with 16 vector registers they push the
+    // lanes' values out to memory, where the plain loop keeps them in registers. So it runs
+    // where the traits store counts (32 registers).
+    static constexpr bool kYoungLoop = !K.overflowPossible && kStoresCounts;
+
     // After a stop: names the first pixel left uncounted and marks each one. A function of
-    // its own, and cold, so that the code around the block loops stays as it was.
+    // its own, and cold, so that it stays out of the code around the block loops.
     [[gnu::noinline, gnu::cold]] void markUncounted(int64_t pending) {
         work_.reportUncounted(pending);
         for (int v = 0; v < V; ++v) {
@@ -151,152 +154,59 @@ private:
         return turn_(partner_);
     }
 
-    using D = typename S::D;
-    static constexpr int N = S::kLanes;
-    static constexpr int V = S::kVectors;
-    static constexpr int64_t kNever = std::numeric_limits<int64_t>::max();
-    static constexpr int64_t kTurnPixels = 4 * V * N;  // put aside before the partner's turn
-    static constexpr uint32_t kAllLanes = (1u << N) - 1;
-    static_assert(N * kBlockSteps <= 64, "a block's escape bits must fit one word");
+    // The parts that both block loops share. Each is inlined into the loop, and each
+    // hands what it finds to the loop's own bookkeeping.
 
-    // The bits of lane 0 at every step of a block; lane j's are these shifted by j.
-    static constexpr uint64_t kLaneZero = [] {
-        uint64_t bits = 0;
-        for (int k = 0; k < kBlockSteps; ++k) bits |= uint64_t{1} << (k * N);
-        return bits;
-    }();
-    static constexpr uint64_t spread(uint32_t lanes) { return lanes * kLaneZero; }
-
-    // The lanes' bits at the steps whose index has bit 0, 1 or 2 set.
-    static constexpr uint64_t stepsWithBit(int bit) {
-        uint64_t bits = 0;
-        for (int k = 0; k < kBlockSteps; ++k) {
-            if (k & (1 << bit)) bits |= uint64_t{kAllLanes} << (k * N);
-        }
-        return bits;
-    }
-    static constexpr uint64_t kStepBit0 = stepsWithBit(0);
-    static constexpr uint64_t kStepBit1 = stepsWithBit(1);
-    static constexpr uint64_t kStepBit2 = stepsWithBit(2);
-    static constexpr bool kStoresCounts =
-        requires(int32_t* at) { S::storeCounts(at, 0u, 0, 0u, 0u, 0u); };
-    // The young loop's own numbers need registers: with 16 vector registers they pushed
-    // lanes' values out to memory where the plain loop keeps them, and AVX2's deep view
-    // ran a tenth slower. So it runs where the traits store counts (32 registers).
-    static constexpr bool kYoungLoop = !OverflowPossible && kStoresCounts;
-
-    // The count of a lane that only the scalar iteration can decide.
-    static constexpr int32_t kRecount = std::numeric_limits<int32_t>::min();
-
-    struct Finished {
-        int v;
-        int lane;
-        int32_t count;
-    };
-
-    // The lanes' values while blocks run, kept in registers.
-    struct Registers {
-        D zx[V], zy[V], a[V], b[V], top[V];
-    };
-    struct Constants {
-        D p1, p2, juliaRe, juliaIm;
-        D trapMost;  // for trappedLanes (interior.h)
-    };
-
-    Constants constants() const {
-        const double p2 = work_.job->params.Param2;
-        return {S::set1(work_.job->params.Param1), S::set1(p2), S::set1(kJuliaRe), S::set1(kJuliaIm),
-                S::set1((p2 >= InteriorTrap::kMostRadius ? InteriorTrap::kMostRadius : p2) / InteriorTrap::kUp)};
-    }
-
-    // When the traps are looked for: every other block while some vector is young, since
-    // most lanes that a trap holds are held within a few dozen blocks; then every 16th, and
-    // in the checking loop every 64th, where an orbit that settles slowly may still be
-    // held. A look costs about as much as two blocks.
-    static constexpr int64_t kYoungTrapBlocks = 64;
-    static bool youngTraps(int64_t block, const int64_t* first, const uint32_t* watching) {
-        bool young = false;
-        for (int v = 0; v < V; ++v) young |= watching[v] != 0 && block - first[v] < kYoungTrapBlocks;
-        return young;
-    }
-    bool trapsDue(int64_t block, bool checking) const {
-        if (checking) return (block & 63) == 0;
-        if ((block & 1) != 0) return false;
-        if ((block & 15) == 0) return true;
-        int64_t first[V];
-        for (int v = 0; v < V; ++v) first[v] = firstBlock_[v][0];
-        return youngTraps(block, first, watching_);
-    }
-
-    // With Trap, when due: the lanes of each vector that the interior trap holds
-    // among those counting. A function of its own: inlined, its many values pushed the
-    // lanes' out of the registers, and checks every block cost more than they saved.
-    [[gnu::noinline]] static void trapAll(const Registers& r, const Constants& c, const uint32_t* watching,
-                                          uint32_t* held) {
+    // Refilling a vector here, in registers, costs far less than leaving the loop; only the
+    // end of a row or of a chunk needs the way out. Each vector v without a lane counting
+    // takes the next pixels of the row at hand, if the feed has them, and started(v, pixel)
+    // is told of it.
+    template <class Started>
+    [[gnu::always_inline]] void refillInRegisters(Registers& r, const uint32_t* watching, Started started) {
 #pragma GCC unroll 16
         for (int v = 0; v < V; ++v) {
-            held[v] = trappedLanes<S>(r.zx[v], r.zy[v], r.a[v], r.b[v], c.p1, c.trapMost) & watching[v];
+            int64_t pixel = 0;
+            const double* x = nullptr;
+            double y = 0.0;
+            if (watching[v] != 0 || !feed_.takeRow(N, pixel, x, y)) continue;
+            Step::start(r, v, x, y);
+            started(v, pixel);
         }
     }
 
-    [[gnu::always_inline]] void loadRegisters(Registers& r) const {
-        for (int v = 0; v < V; ++v) {
-            r.zx[v] = S::load(zx_[v]);
-            r.zy[v] = S::load(zy_[v]);
-            r.a[v] = S::load(a_[v]);
-            r.b[v] = S::load(b_[v]);
-            if constexpr (OverflowPossible) r.top[v] = S::load(top_[v]);
+    // Every kCheckBlocks blocks: brings the members up to date by beforeCheckIn(), checks
+    // in, and returns whether the loop must end, for a stop or for the partner's turn.
+    template <class BeforeCheckIn>
+    [[gnu::always_inline]] bool checkInIfDue(int& untilCheck, BeforeCheckIn beforeCheckIn) {
+        if (--untilCheck != 0) [[likely]] {
+            return false;
         }
-    }
-
-    [[gnu::always_inline]] void storeRegisters(const Registers& r) {
-        for (int v = 0; v < V; ++v) {
-            S::store(zx_[v], r.zx[v]);
-            S::store(zy_[v], r.zy[v]);
-            S::store(a_[v], r.a[v]);
-            S::store(b_[v], r.b[v]);
-            if constexpr (OverflowPossible) S::store(top_[v], r.top[v]);
+        untilCheck = kCheckBlocks;
+        beforeCheckIn();
+        if (checkIn()) {
+            stopping_ = true;
+            return true;
         }
+        if (sharesTime_) {
+            yielded_ = true;
+            return true;
+        }
+        return false;
     }
 
-    // Vector v starts on the pixels of a row from x on, in registers (top is not kept
-    // where this is used).
-    [[gnu::always_inline]] static void startRegisters(Registers& r, int v, const double* x, double y) {
-        r.zx[v] = S::loadu(x);
-        r.zy[v] = S::set1(y);
-        r.a[v] = Julia ? S::mul(r.zx[v], r.zx[v]) : r.zx[v];
-        r.b[v] = Julia ? S::mul(r.zy[v], r.zy[v]) : r.zy[v];
-    }
-
-    // The kBlockSteps steps of one block on every vector: esc[v] gets bit k * N + j where
-    // lane j's test at step k finds an escape.
-    [[gnu::always_inline]] static void runBlock(Registers& r, const Constants& c, uint64_t (&esc)[V]) {
-        for (int v = 0; v < V; ++v) esc[v] = 0;
-#pragma GCC unroll 1
-        for (int k = 0; k < kBlockSteps; ++k) {
+    // With the trap, when due: finished(v, lanes) for the lanes of each vector that the
+    // trap holds. firstBlock(v) and watching as for TrapSchedule::due.
+    template <bool Check, class FirstBlock, class Finished>
+    [[gnu::always_inline]] void trapIfDue(int64_t block, const Registers& r, const Constants& c, FirstBlock firstBlock,
+                                          const uint32_t* watching, Finished finished) {
+        if constexpr (K.trap) {
+            using Traps = TrapSchedule<S, K>;
+            if (!Traps::due(block, Check, firstBlock, watching)) return;
+            uint32_t held[V];
+            Traps::held(r, c, watching, held);
 #pragma GCC unroll 16
             for (int v = 0; v < V; ++v) {
-                D sum;
-                if constexpr (Julia) {
-                    // a and b hold zx*zx and zy*zy: the squares of the last test are the
-                    // squares this step starts from.
-                    const D nx = S::add(S::sub(r.a[v], r.b[v]), c.juliaRe);
-                    const D ny = S::add(S::mul(S::mul(r.zx[v], r.zy[v]), c.p1), c.juliaIm);
-                    r.zx[v] = nx;
-                    r.zy[v] = ny;
-                    r.a[v] = S::mul(nx, nx);
-                    r.b[v] = S::mul(ny, ny);
-                    sum = S::add(r.a[v], r.b[v]);
-                } else {
-                    // a and b hold the point c.
-                    const D sx = S::mul(r.zx[v], r.zx[v]);
-                    const D sy = S::mul(r.zy[v], r.zy[v]);
-                    sum = S::add(sx, sy);
-                    r.zy[v] = S::sub(S::mul(S::mul(r.zy[v], r.zx[v]), c.p1), r.b[v]);
-                    r.zx[v] = S::sub(S::sub(sx, sy), r.a[v]);
-                }
-                esc[v] |= static_cast<uint64_t>(S::greater(sum, c.p2)) << (k * N);
-                if constexpr (OverflowPossible) r.top[v] = S::max(sum, r.top[v]);
+                if (held[v] != 0) finished(v, held[v]);
             }
         }
     }
@@ -305,93 +215,74 @@ private:
     // finishes and refilling each vector whose lanes have all finished, until a vector
     // cannot be refilled here; returns the last block run.
     // Inlined where it is used: as a function of its own, with the lanes' state behind a
-    // pointer, the plain loop kept its escape bits in memory and ran a tenth slower.
+    // pointer, the loop keeps its escape bits in memory rather than in registers.
     template <bool Check>
     [[gnu::always_inline]] int64_t advance(int64_t block) {
-        const Constants c = constants();
+        const Constants c = Step::constants(work_.job->params);
         Registers r;
-        loadRegisters(r);
+        values_.load(r);
         int64_t stop = nextStop();
-        const int64_t old = Repeats && !Check ? oldAfter() : kNever;
+        const int64_t old = K.repeats && !Check ? oldAfter() : kNever;
         int untilCheck = untilCheck_;  // kept in a register: the counts written may alias members
         for (;; ++block) {
             uint64_t esc[V];
-            runBlock(r, c, esc);
+            Step::runBlock(r, c, esc);
             for (int v = 0; v < V; ++v) {
-                const uint64_t fresh = esc[v] & spread(watching_[v]);
+                const uint64_t fresh = esc[v] & Bits::spread(watching_[v]);
                 if (fresh != 0) noteEscapes<Check>(v, block, fresh);
             }
             if (block == stop) {
                 noteLastTests(block);
                 stop = nextStop();
             }
-            if (Trap && trapsDue(block, Check)) {
-                uint32_t held[V];
-                trapAll(r, c, watching_, held);
-                for (int v = 0; v < V; ++v) {
-                    if (held[v] == 0) continue;
-                    for (uint32_t left = held[v]; left != 0; left &= left - 1) {
+            trapIfDue<Check>(
+                block, r, c, [this](int v) __attribute__((always_inline)) { return firstBlock_[v][0]; }, watching_,
+                [this](int v, uint32_t lanes) __attribute__((always_inline)) {
+                    for (uint32_t left = lanes; left != 0; left &= left - 1) {
                         record(v, __builtin_ctz(left), work_.noEscape);
                     }
-                    stopWatching(v, held[v]);
-                }
+                    stopWatching(v, lanes);
+                });
+            if constexpr (K.repeats && Check) {
+                if (block % kRepeatBlocks == 0) checkRepeats(r, block);
             }
-            if constexpr (Repeats && Check) {
-                if (block % kRepeatBlocks == 0) {
-#pragma GCC unroll 16
-                    for (int v = 0; v < V; ++v) {
-                        if (watching_[v] == 0) continue;
-                        const uint32_t same = S::equal(r.zx[v], S::load(savedX_[v])) & watching_[v];
-                        if (same != 0) noteRepeats(v, same, r.zx[v], r.zy[v]);
-                        if constexpr (OverflowPossible) {
-                            // x - x is NaN exactly when x is not finite.
-                            const D t = S::add(S::sub(r.zx[v], r.zx[v]), S::sub(r.zy[v], r.zy[v]));
-                            const uint32_t infinite = ~S::equal(t, t) & watching_[v];
-                            if (infinite != 0) noteInfinite(v, infinite);
-                        }
-                        if (block >= firstSave_[v]) saveLanes(v, block, r.zx[v], r.zy[v]);
-                        if (watching_[v] != kAllLanes && block >= oldAfter_[v] && !feedDry_) refillLanes_ = true;
-                    }
-                }
-            }
-            if constexpr (!OverflowPossible) {
-                // Refilling a vector here, in registers, costs far less than leaving the
-                // loop; only the end of a row or of a chunk needs the way out.
+            if constexpr (!K.overflowPossible) {
                 if (emptyVectors_ > 0) {
-#pragma GCC unroll 16
-                    for (int v = 0; v < V; ++v) {
-                        int64_t pixel = 0;
-                        const double* x = nullptr;
-                        double y = 0.0;
-                        if (watching_[v] != 0 || !feed_.takeRow(N, pixel, x, y)) continue;
-                        startRegisters(r, v, x, y);
+                    refillInRegisters(r, watching_, [&](int v, int64_t pixel) __attribute__((always_inline)) {
                         startVector(v, pixel, block + 1);
                         --emptyVectors_;
                         if (lastOf_[v] < stop) stop = lastOf_[v];
-                    }
+                    });
                 }
             }
-            if (--untilCheck == 0) {
-                untilCheck = kCheckBlocks;
-                if (checkIn()) {
-                    stopping_ = true;
-                    break;
-                }
-                if (sharesTime_) {
-                    yielded_ = true;
-                    break;
-                }
-            }
+            if (checkInIfDue(untilCheck, [] {})) break;
             // Only the checking loop asks for single lanes to be refilled.
             if (emptyVectors_ > 0 || watchedLanes_ == 0 || (Check && refillLanes_) || block + 1 >= old) break;
         }
         untilCheck_ = untilCheck;
-        storeRegisters(r);
+        values_.store(r);
         return block;
     }
 
     // The checking loop, where the compiler sees fit.
     int64_t advanceChecking(int64_t block) { return advance<true>(block); }
+
+    // Each vector's lanes against their saved pairs, saves where due, and whether an old
+    // vector has lanes to refill.
+    [[gnu::always_inline]] void checkRepeats(const Registers& r, int64_t block) {
+#pragma GCC unroll 16
+        for (int v = 0; v < V; ++v) {
+            if (watching_[v] == 0) continue;
+            const uint32_t same = repeats_.sameX(v, r.zx[v]) & watching_[v];
+            if (same != 0) noteRepeats(v, same, r.zx[v], r.zy[v]);
+            if constexpr (K.overflowPossible) {
+                const uint32_t infinite = Overflow::notFinite(r.zx[v], r.zy[v]) & watching_[v];
+                if (infinite != 0) noteInfinite(v, infinite);
+            }
+            if (repeats_.saveDue(v, block)) repeats_.save(v, block, r.zx[v], r.zy[v]);
+            if (watching_[v] != kAllLanes && block >= repeats_.oldAfter(v) && !feedDry_) refillLanes_ = true;
+        }
+    }
 
     // The blocks of young work where no overflow is possible: while no vector is old, the
     // lanes of a vector share their first block, and a vector refilled here counts the
@@ -399,9 +290,9 @@ private:
     // of numbers kept here rather than in the members; they are written back whenever
     // something outside may read them. Returns the last block run.
     [[gnu::always_inline]] int64_t advanceYoung(int64_t block) {
-        const Constants c = constants();
+        const Constants c = Step::constants(work_.job->params);
         Registers r;
-        loadRegisters(r);
+        values_.load(r);
         int64_t first[V];      // the block of the vector's test 0
         int64_t last[V];       // the block of its last test
         int64_t pixel[V];      // with `contiguous`, lane j counts pixel + j
@@ -420,14 +311,13 @@ private:
         int64_t counted = counted_;
         const int64_t lastSteps = work_.lastTest / kBlockSteps;
         // The tests of a vector's last block that count.
-        const int lastCounting = static_cast<int>(work_.lastTest % kBlockSteps) + 1;
-        const uint64_t lastMask = lastCounting * N >= 64 ? ~uint64_t{0} : (uint64_t{1} << (lastCounting * N)) - 1;
+        const uint64_t lastMask = Bits::stepsBefore(work_.lastTest % kBlockSteps + 1);
         int64_t stop = kNever;
         int64_t old = kNever;
         for (int v = 0; v < V; ++v) {
             if (watching[v] == 0) continue;
             if (last[v] < stop) stop = last[v];
-            if (Repeats && first[v] + kOldBlocks < old) old = first[v] + kOldBlocks;
+            if (K.repeats && first[v] + kOldBlocks < old) old = first[v] + kOldBlocks;
         }
 
         // Writes the counts of lanes `lanes` of vector v: start + the step of each lane's
@@ -439,9 +329,7 @@ private:
             }
             for (uint32_t left = lanes; left != 0; left &= left - 1) {
                 const int lane = __builtin_ctz(left);
-                const uint64_t mine = bits & (kLaneZero << lane);
-                const int32_t count = start + (mine == 0 ? 0 : __builtin_ctzll(mine) / N);
-                work_.counts[pixel_[v][lane]] = count;
+                work_.counts[pixel_[v][lane]] = start + Bits::firstStep(bits, lane);
             }
         };
         const auto finishLanes = [&](int v, uint32_t lanes) {
@@ -464,14 +352,14 @@ private:
         int untilCheck = untilCheck_;
         for (;; ++block) {
             uint64_t esc[V];
-            runBlock(r, c, esc);
+            Step::runBlock(r, c, esc);
             const bool lastTests = block == stop;
 #pragma GCC unroll 16
             for (int v = 0; v < V; ++v) {
-                uint64_t fresh = esc[v] & spread(watching[v]);
+                uint64_t fresh = esc[v] & Bits::spread(watching[v]);
                 if (lastTests && last[v] == block) fresh &= lastMask;
                 if (fresh == 0) continue;
-                const uint32_t lanes = lanesOf(fresh);
+                const uint32_t lanes = Bits::lanesOf(fresh);
                 store(v, lanes, static_cast<int32_t>((block - first[v]) * kBlockSteps), fresh);
                 finishLanes(v, lanes);
             }
@@ -487,25 +375,14 @@ private:
                     }
                 }
             }
-            if (Trap && (block & 1) == 0 && ((block & 15) == 0 || youngTraps(block, first, watching))) {
-                uint32_t held[V];
-                trapAll(r, c, watching, held);
-#pragma GCC unroll 16
-                for (int v = 0; v < V; ++v) {
-                    const uint32_t lanes = held[v];
-                    if (lanes == 0) continue;
+            trapIfDue<false>(
+                block, r, c, [&](int v) __attribute__((always_inline)) { return first[v]; }, watching,
+                [&](int v, uint32_t lanes) __attribute__((always_inline)) {
                     store(v, lanes, work_.noEscape, 0);
                     finishLanes(v, lanes);
-                }
-            }
+                });
             if (empty > 0) {
-#pragma GCC unroll 16
-                for (int v = 0; v < V; ++v) {
-                    int64_t p = 0;
-                    const double* x = nullptr;
-                    double y = 0.0;
-                    if (watching[v] != 0 || !feed_.takeRow(N, p, x, y)) continue;
-                    startRegisters(r, v, x, y);
+                refillInRegisters(r, watching, [&](int v, int64_t p) __attribute__((always_inline)) {
                     pixel[v] = p;
                     first[v] = block + 1;
                     last[v] = block + 1 + lastSteps;
@@ -515,42 +392,24 @@ private:
                     watched += N;
                     --empty;
                     if (last[v] < stop) stop = last[v];
-                }
+                });
             }
-            if (--untilCheck == 0) {
-                untilCheck = kCheckBlocks;
-                writeBack();
-                if (checkIn()) {
-                    stopping_ = true;
-                    break;
-                }
-                if (sharesTime_) {
-                    yielded_ = true;
-                    break;
-                }
-            }
+            if (checkInIfDue(untilCheck, writeBack)) break;
             if (empty > 0 || watched == 0 || block + 1 >= old) break;
         }
         untilCheck_ = untilCheck;
         writeBack();
-        storeRegisters(r);
+        values_.store(r);
         return block;
-    }
-
-    // The lanes with a bit in `bits`.
-    static uint32_t lanesOf(uint64_t bits) {
-        static_assert(kBlockSteps == 8, "the steps fold in three halvings");
-        bits |= bits >> (4 * N);
-        bits |= bits >> (2 * N);
-        bits |= bits >> N;
-        return static_cast<uint32_t>(bits) & kAllLanes;
     }
 
     // The first block in which some vector counting is old.
     int64_t oldAfter() const {
         int64_t first = kNever;
-        for (int v = 0; v < V; ++v) {
-            if (watching_[v] != 0 && oldAfter_[v] < first) first = oldAfter_[v];
+        if constexpr (K.repeats) {
+            for (int v = 0; v < V; ++v) {
+                if (watching_[v] != 0 && repeats_.oldAfter(v) < first) first = repeats_.oldAfter(v);
+            }
         }
         return first;
     }
@@ -566,13 +425,13 @@ private:
         if constexpr (!Check) {
             const int64_t start = (block - firstBlock_[v][0]) * kBlockSteps;
             const int64_t counting = work_.lastTest - start + 1;  // tests of this block that count
-            if (counting < kBlockSteps) fresh &= (uint64_t{1} << (counting * N)) - 1;
+            if (counting < kBlockSteps) fresh &= Bits::stepsBefore(counting);
         }
         uint32_t lanes = 0;
         while (fresh != 0) {
             const int bit = __builtin_ctzll(fresh);
             const int lane = bit % N;
-            fresh &= ~(kLaneZero << lane);
+            fresh &= ~(Bits::kLaneZero << lane);
             const int64_t count = (block - firstBlock_[v][Check ? lane : 0]) * kBlockSteps + bit / N;
             if (Check && count > work_.lastTest) continue;
             record(v, lane, static_cast<int32_t>(count));
@@ -583,17 +442,12 @@ private:
 
     // Where the traits can store a vector of counts: each lane's first escape step from the
     // bits at once, the counts of `lanes` in one masked store to pixels in a row from `at`.
-    // The escape steps of the lanes are or-ed down the steps (a lane's first escape is the
-    // bit with no bit of its lane before it), then the three bits of each first step are
-    // gathered per lane. A lane without bits gets `start`.
-    static void storeCounts(int32_t* at, uint32_t lanes, int32_t start, uint64_t fresh) {
-        static_assert(kBlockSteps == 8, "the step index has three bits");
-        uint64_t before = fresh | (fresh << N);
-        before |= before << (2 * N);
-        before |= before << (4 * N);
-        const uint64_t first = fresh & ~(before << N);
-        S::storeCounts(at, lanes, start, lanesOf(first & kStepBit0), lanesOf(first & kStepBit1),
-                       lanesOf(first & kStepBit2));
+    // The three bits of each lane's first step are gathered per lane. A lane without bits
+    // gets `start`.
+    [[gnu::always_inline]] static void storeCounts(int32_t* at, uint32_t lanes, int32_t start, uint64_t fresh) {
+        const uint64_t first = Bits::firstEscapes(fresh);
+        S::storeCounts(at, lanes, start, Bits::lanesOf(first & Bits::kStepBit0), Bits::lanesOf(first & Bits::kStepBit1),
+                       Bits::lanesOf(first & Bits::kStepBit2));
     }
 
     void noteLastTests(int64_t block) {
@@ -615,28 +469,9 @@ private:
         }
     }
 
-    // Saves the pair of each lane of vector v whose time has come.
-    [[gnu::noinline, gnu::cold]] void saveLanes(int v, int64_t block, D zx, D zy) {
-        alignas(64) double xs[N];
-        alignas(64) double ys[N];
-        S::store(xs, zx);
-        S::store(ys, zy);
-        int64_t next = kNever;
-        for (int j = 0; j < N; ++j) {
-            if (nextSave_[v][j] <= block) {
-                savedX_[v][j] = xs[j];
-                savedY_[v][j] = ys[j];
-                saveGap_[v][j] *= 2;
-                nextSave_[v][j] = block + saveGap_[v][j];
-            }
-            if (nextSave_[v][j] < next) next = nextSave_[v][j];
-        }
-        firstSave_[v] = next;
-    }
-
     void record(int v, int lane, int32_t count) {
-        if constexpr (OverflowPossible) {
-            finished_[finishedCount_++] = {v, lane, count};  // the lane's values decide later
+        if constexpr (K.overflowPossible) {
+            overflow_.note(v, lane, count);  // the lane's values decide later
         } else {
             work_.counts[pixel_[v][lane]] = count;
             ++counted_;
@@ -646,23 +481,14 @@ private:
     // Lanes of vector v whose zx equals the saved one: those whose zy does too, with
     // finite values, are on a loop and never escape.
     [[gnu::noinline, gnu::cold]] void noteRepeats(int v, uint32_t same, D zx, D zy) {
-        alignas(64) double xs[N];
-        alignas(64) double ys[N];
-        S::store(xs, zx);
-        S::store(ys, zy);
-        uint32_t lanes = 0;
-        for (int j = 0; j < N; ++j) {
-            if (!(same & (1u << j)) || ys[j] != savedY_[v][j]) continue;
-            if (OverflowPossible && !(std::isfinite(xs[j]) && std::isfinite(ys[j]))) continue;
-            record(v, j, work_.noEscape);
-            lanes |= 1u << j;
-        }
+        const uint32_t lanes = repeats_.repeating(v, same, zx, zy, K.overflowPossible);
+        for (uint32_t left = lanes; left != 0; left &= left - 1) record(v, __builtin_ctz(left), work_.noEscape);
         stopWatching(v, lanes);
     }
 
     [[gnu::noinline, gnu::cold]] void noteInfinite(int v, uint32_t lanes) {
         for (int j = 0; j < N; ++j) {
-            if (lanes & (1u << j)) record(v, j, kRecount);
+            if (lanes & (1u << j)) record(v, j, Overflow::kRecount);
         }
         stopWatching(v, lanes);
     }
@@ -685,15 +511,14 @@ private:
     // Writes the counts still pending and refills the vectors whose lanes have all
     // finished, from block `first` on.
     void settle(int64_t first) {
-        if constexpr (OverflowPossible) {
-            for (int i = 0; i < finishedCount_; ++i) finish(finished_[i].v, finished_[i].lane, finished_[i].count);
-            finishedCount_ = 0;
+        if constexpr (K.overflowPossible) {
+            overflow_.writeAll([this](int v, int lane, int32_t count) { finishOverflowing(v, lane, count); });
         }
         if (!stopping_) {
             for (int v = 0; v < V; ++v) {
                 if (watching_[v] == 0) {
                     refillVector(v, first);
-                } else if (refillLanes_ && watching_[v] != kAllLanes && first > oldAfter_[v]) {
+                } else if (refillLanes_ && watching_[v] != kAllLanes && first > repeats_.oldAfter(v)) {
                     refillLanes(v, first);
                 }
             }
@@ -718,20 +543,14 @@ private:
             firstBlock_[v][j] = first;
             watching_[v] |= 1u << j;
             ++watchedLanes_;
-            if constexpr (Repeats) {
-                savedX_[v][j] = std::numeric_limits<double>::quiet_NaN();
-                nextSave_[v][j] = first;
-                saveGap_[v][j] = kRepeatBlocks;
-                if (first < firstSave_[v]) firstSave_[v] = first;
-            }
+            if constexpr (K.repeats) repeats_.startLane(v, j, first);
         }
     }
 
     // The count of a finished lane when an overflow is possible.
-    void finish(int v, int lane, int32_t count) {
+    void finishOverflowing(int v, int lane, int32_t count) {
         const int64_t pixel = pixel_[v][lane];
-        if (count == kRecount || top_[v][lane] == std::numeric_limits<double>::infinity() ||
-            !std::isfinite(zx_[v][lane]) || !std::isfinite(zy_[v][lane])) {
+        if (!Overflow::stands(count, values_.top[v][lane], values_.zx[v][lane], values_.zy[v][lane])) {
             count = work_.recount(pixel);
             if (count == kOverflowed) {
                 work_.reportOverflow(pixel);
@@ -777,13 +596,7 @@ private:
         double y = 0.0;
         int n = feed_.run(N, pixel, x, y);
         if (n == N) {
-            const D vx = S::loadu(x);
-            const D vy = S::set1(y);
-            S::store(zx_[v], vx);
-            S::store(zy_[v], vy);
-            S::store(a_[v], Julia ? S::mul(vx, vx) : vx);
-            S::store(b_[v], Julia ? S::mul(vy, vy) : vy);
-            if constexpr (OverflowPossible) S::store(top_[v], S::set1(0.0));
+            values_.startVector(v, x, y);
             startVector(v, pixel, first);
             return;
         }
@@ -794,7 +607,7 @@ private:
             filled += n;
             n = filled < N ? feed_.run(N - filled, pixel, x, y) : 0;
         }
-        for (int j = filled; j < N; ++j) idleLane(v, j);
+        for (int j = filled; j < N; ++j) values_.idleLane(v, j);
         if (filled == 0) feedDry_ = true;
         contiguous_[v] = false;
         watching_[v] = (1u << filled) - 1;
@@ -810,49 +623,22 @@ private:
         startBlocks(v, first);
     }
 
-    // Every lane of vector v starts at block `first`, with nothing saved: NaN equals nothing.
+    // Every lane of vector v starts at block `first`.
     void startBlocks(int v, int64_t first) {
         for (int j = 0; j < N; ++j) firstBlock_[v][j] = first;
         lastOf_[v] = first + work_.lastTest / kBlockSteps;
-        if constexpr (Repeats) {
-            S::store(savedX_[v], S::set1(std::numeric_limits<double>::quiet_NaN()));
-            for (int j = 0; j < N; ++j) {
-                nextSave_[v][j] = first;
-                saveGap_[v][j] = kRepeatBlocks;
-            }
-            firstSave_[v] = first;
-            oldAfter_[v] = first + kOldBlocks;
-        }
+        if constexpr (K.repeats) repeats_.startVector(v, first);
     }
 
     void startLane(int v, int lane, int64_t pixel, double x, double y) {
         pixel_[v][lane] = pixel;
-        zx_[v][lane] = x;
-        zy_[v][lane] = y;
-        a_[v][lane] = Julia ? x * x : x;
-        b_[v][lane] = Julia ? y * y : y;
-        top_[v][lane] = 0.0;
-    }
-
-    // A lane without a pixel iterates from 0, which stays small under both steps.
-    void idleLane(int v, int lane) {
-        zx_[v][lane] = 0.0;
-        zy_[v][lane] = 0.0;
-        a_[v][lane] = 0.0;
-        b_[v][lane] = 0.0;
-        top_[v][lane] = 0.0;
+        values_.startLane(v, lane, x, y);
     }
 
     PassWork& work_;
     PixelFeed feed_;
     const bool polls_;  // this is the calling thread and there is a control to poll
-    // Lane state between runs of blocks. For the Mandelbrot-type step a and b hold the
-    // point c, for the Julia step the squares of z.
-    alignas(64) double zx_[V][N];
-    alignas(64) double zy_[V][N];
-    alignas(64) double a_[V][N];
-    alignas(64) double b_[V][N];
-    alignas(64) double top_[V][N];  // the largest sum of squares the lane has seen
+    LaneValues<S, K> values_;  // between runs of blocks
     int64_t pixel_[V][N];
     int64_t firstBlock_[V][N];      // the block of each lane's test 0
     // No later than the block in which the vector's first watched lane makes its last test:
@@ -862,15 +648,8 @@ private:
     bool contiguous_[V];            // lane j counts pixel_[v][0] + j
     int watchedLanes_ = 0;
     int emptyVectors_ = 0;          // vectors whose lanes have all finished
-    Finished finished_[V * N];      // with overflow possible: lanes finished, not yet written
-    int finishedCount_ = 0;
-    // With Repeats: the pair each vector saved, and when it saves next.
-    alignas(64) double savedX_[V][N];
-    alignas(64) double savedY_[V][N];
-    int64_t nextSave_[V][N];
-    int64_t saveGap_[V][N];
-    int64_t firstSave_[V];          // the earliest of the vector's nextSave_
-    int64_t oldAfter_[V];           // from this block on the vector refills single lanes
+    Overflow overflow_;             // with overflow possible: lanes finished, not yet written
+    RepeatWatch<S> repeats_;        // with repeats
     bool refillLanes_ = false;      // some old vector has finished lanes to refill
     bool feedDry_ = false;          // this thread has no pixels left to take
     int untilCheck_ = kCheckBlocks;  // blocks to the next checkIn()
@@ -884,71 +663,5 @@ private:
     int64_t counted_ = 0;           // pixels this thread has written
     int64_t published_ = 0;         // of which handed on to the pass
 };
-
-template <class S>
-using InteriorLanes = Lanes<S, false, false, true, true>;
-
-// Runs the interior lanes while pixels wait for them and then for their share of time,
-// or to the end; returns whether they stopped. A function of its own, so that the loop of
-// the other lanes keeps its registers.
-template <class S>
-[[gnu::noinline]] bool catchUp(InteriorLanes<S>& inside, bool toTheEnd) {
-    inside.topUp();
-    while (inside.busy()) {
-        inside.step();
-        // Between the other lanes' turns: until nothing waits and it has had its time.
-        if (!toTheEnd && inside.yielded() && inside.feed().pixelsWaiting() == 0) break;
-    }
-    // A turn often ends with its pixels counted before the lanes check in again: the share
-    // done would leave them out until the end of the pass.
-    inside.handOnProgress();
-    return inside.stopping();
-}
-
-// The Mandelbrot-type step where no overflow is possible, with repeats: where the interior
-// runs (interior_runs.h) are counted apart, they have lanes of their own, so that the
-// checks that end them cost the other pixels nothing. They take their turn whenever a few
-// vectors' worth have been put aside, so that they never lag far behind the rest: a pass
-// that stops keeps the pixels it counted, and a lagging run would leave holes among them
-// and cut short the pixels counted before its first uncounted one.
-template <class S>
-[[gnu::noinline]] void runWithInterior(PassWork& work) {
-    std::vector<PixelSpan> apart;
-    InteriorLanes<S> inside(work, PixelFeed(work, apart));
-    inside.shareTime();
-    inside.start();
-    Lanes<S, false, false, true> rest(work, PixelFeed(work, &apart));
-    const auto turn = [](void* partner) { return catchUp<S>(*static_cast<InteriorLanes<S>*>(partner), false); };
-    rest.run(turn, &inside);
-    // To the end; after a stop request only until the interior lanes next look at it, which
-    // counts what little waits for them, most of it at once, and leaves few holes among
-    // the pixels counted.
-    if (!inside.stopping()) catchUp<S>(inside, true);
-    inside.finish();
-}
-
-template <class S, bool Julia, bool OverflowPossible>
-void runLanesWith(PassWork& work) {
-    if (!work.repeats) {
-        Lanes<S, Julia, OverflowPossible, false>(work, PixelFeed(work)).run();
-        return;
-    }
-    if constexpr (!Julia && !OverflowPossible) {
-        if (work.interiorApart) {
-            runWithInterior<S>(work);
-            return;
-        }
-    }
-    Lanes<S, Julia, OverflowPossible, true>(work, PixelFeed(work)).run();
-}
-
-template <class S>
-void runLanes(PassWork& work) {
-    if (work.overflowPossible) {
-        work.job->julia ? runLanesWith<S, true, true>(work) : runLanesWith<S, false, true>(work);
-    } else {
-        work.job->julia ? runLanesWith<S, true, false>(work) : runLanesWith<S, false, false>(work);
-    }
-}
 
 }  // namespace varirid::engine

@@ -1,4 +1,5 @@
 #include "pass_work.h"
+#include "pixel_feed.h"
 
 #include <immintrin.h>
 
@@ -6,7 +7,7 @@
 #pragma GCC push_options
 #pragma GCC target("avx2")
 
-#include "lanes.h"
+#include "run_lanes.h"
 
 namespace varirid::engine {
 

@@ -1,11 +1,12 @@
 #include "pass_work.h"
+#include "pixel_feed.h"
 
 #include <emmintrin.h>
 
 #pragma GCC push_options
 #pragma GCC target("sse2")
 
-#include "lanes.h"
+#include "run_lanes.h"
 
 namespace varirid::engine {
 

@@ -1,7 +1,8 @@
 #pragma once
 
 // The two iterations of iteration.h, with the same results, ending early where the rest of
-// the orbit is already known. The engine's lanes end pixels by the same two rules.
+// the orbit is already known; the lanes fall back on these for a pixel they cannot decide.
+// The engine's lanes end pixels by the same two rules (repeat_watch.h, overflow_watch.h).
 //
 // A repeat: once (zx, zy) equals a pair it had earlier, with every test in between passed,
 // the orbit runs round that loop for good, so it never escapes and never overflows, and the
@@ -27,6 +28,7 @@
 #include <limits>
 
 #include "iteration.h"
+#include "step.h"
 
 namespace varirid::engine {
 
@@ -53,12 +55,8 @@ inline int32_t mandelbrotWithRepeats(const IterationParams& p, double x, double 
     double zy = y;
     SavedPair saved;
     for (int32_t i = 0;; ++i) {
-        const double sx = zx * zx;
-        const double sy = zy * zy;
-        const double sum = sx + sy;
+        const double sum = mandelbrotStep<ScalarTraits>(zx, zy, x, y, p.Param1);
         if (sum > p.Param2) return std::isfinite(sum) ? i : kOverflowed;
-        zy = ((zy * zx) * p.Param1) - y;
-        zx = (sx - sy) - x;
         if (i == p.Tiefe) break;
         if (!std::isfinite(zx) || !std::isfinite(zy)) return kOverflowed;
         // The pair of step i + 1, after tests 0 to i have passed.
@@ -71,13 +69,11 @@ inline int32_t mandelbrotWithRepeats(const IterationParams& p, double x, double 
 inline int32_t juliaWithRepeats(const IterationParams& p, double x, double y) {
     double zx = x;
     double zy = y;
+    double sx = zx * zx;
+    double sy = zy * zy;
     SavedPair saved;
     for (int32_t i = 0;; ++i) {
-        const double nx = ((zx * zx) - (zy * zy)) + kJuliaRe;
-        const double ny = ((zx * zy) * p.Param1) + kJuliaIm;
-        zx = nx;
-        zy = ny;
-        const double sum = zx * zx + zy * zy;
+        const double sum = juliaStep<ScalarTraits>(zx, zy, sx, sy, p.Param1, kJuliaRe, kJuliaIm);
         if (sum > p.Param2) return std::isfinite(sum) ? i : kOverflowed;
         if (i >= p.Tiefe) {
             if (std::isnan(sum)) return kOverflowed;

@@ -40,8 +40,7 @@ CountJob jobOf(const Picture& p) {
 Picture viewPicture(std::string what, IterationParams params, bool julia, double links, double rechts,
                     double oben, double unten, int32_t w, int32_t h, int64_t limit = -1) {
     Picture p{std::move(what), params, julia, {}, {}, limit};
-    runningSums(links, (rechts - links) / w, w, p.xs);
-    runningSums(unten, (oben - unten) / h, h, p.ys);
+    planeCoordinates(links, rechts, oben, unten, w, h, p.xs, p.ys);
     p.xs.resize(static_cast<std::size_t>(w));
     p.ys.resize(static_cast<std::size_t>(h));
     return p;
@@ -270,30 +269,42 @@ protected:
     using Reference = int64_t (*)(const CountJob&, int32_t*);
 
     // Every level this machine runs, on several thread counts, with and without a control
-    // that never stops, against the plain loop.
-    static void expectSameAsScalar(const std::vector<Picture>& pictures, Reference reference = countPixelsScalar) {
+    // that never stops, against the plain loop; with repeats, and unless told otherwise
+    // without them too. Pictures whose reference ends on repeats, or whose point is ending
+    // on repeats at depths that take the plain loop long, are counted with repeats alone.
+    static void expectSameAsScalar(const std::vector<Picture>& pictures, Reference reference = countPixelsScalar,
+                                   bool withoutRepeats = true) {
         constexpr int32_t kUnwritten = -12345;
+        const std::vector<bool> repeatSettings = withoutRepeats && reference == countPixelsScalar
+                                                     ? std::vector<bool>{true, false}
+                                                     : std::vector<bool>{true};
         for (const Picture& picture : pictures) {
             SCOPED_TRACE(picture.what);
             const CountJob job = jobOf(picture);
             const auto pixels = static_cast<std::size_t>(job.width) * job.height;
             std::vector<int32_t> expected(pixels, kUnwritten);
             const int64_t expectedDone = reference(job, expected.data());
-            for (const EngineLevel level : levelsHere()) {
-                ASSERT_EQ(setEngineLevel(level), level);
-                for (const int threads : {1, 2, 3, 7}) {
-                    for (const bool controlled : {false, true}) {
-                        SCOPED_TRACE(testing::Message() << levelName(level) << ", " << threads << " threads"
-                                                        << (controlled ? ", with a control" : ""));
-                        setEngineThreads(threads);
-                        PassControl control;
-                        CountJob controlledJob = job;
-                        if (controlled) controlledJob.control = &control;
-                        std::vector<int32_t> counts(pixels, kUnwritten);
-                        const int64_t done = countPixels(controlledJob, counts.data());
-                        ASSERT_EQ(done, expectedDone);
-                        EXPECT_FALSE(control.stopped());
-                        expectSamePrefix(job, counts, expected, done);
+            for (const bool repeats : repeatSettings) {
+                setEngineRepeats(repeats);
+                for (const EngineLevel level : levelsHere()) {
+                    ASSERT_EQ(setEngineLevel(level), level);
+                    // Without repeats the lanes differ in their books alone, not in how
+                    // threads share the work: fewer thread counts.
+                    for (const int threads : repeats ? std::vector<int>{1, 2, 3, 7} : std::vector<int>{1, 3}) {
+                        for (const bool controlled : {false, true}) {
+                            SCOPED_TRACE(testing::Message() << levelName(level) << ", " << threads << " threads"
+                                                            << (controlled ? ", with a control" : "")
+                                                            << (repeats ? "" : ", no repeats"));
+                            setEngineThreads(threads);
+                            PassControl control;
+                            CountJob controlledJob = job;
+                            if (controlled) controlledJob.control = &control;
+                            std::vector<int32_t> counts(pixels, kUnwritten);
+                            const int64_t done = countPixels(controlledJob, counts.data());
+                            ASSERT_EQ(done, expectedDone);
+                            EXPECT_FALSE(control.stopped());
+                            expectSamePrefix(job, counts, expected, done);
+                        }
                     }
                 }
             }
@@ -345,7 +356,7 @@ TEST_F(Engine, EscapesAtTheLastTest) {
     for (const auto* pictures : {&deep, &shallow, &julia}) expectSameAsScalar(*pictures);
 }
 
-TEST_F(Engine, DeepPicturesMatchThePlainLoop) { expectSameAsScalar(deepPictures()); }
+TEST_F(Engine, DeepPicturesMatchThePlainLoop) { expectSameAsScalar(deepPictures(), countPixelsScalar, false); }
 
 TEST_F(Engine, InteriorPicturesMatchThePlainLoop) { expectSameAsScalar(interiorPictures()); }
 

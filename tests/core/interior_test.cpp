@@ -19,7 +19,7 @@ constexpr bool kEmulated = sizeof(void*) == 4;
 
 bool trapped(double zx, double zy, double x, double y, double param2) {
     const double most = (param2 >= InteriorTrap::kMostRadius ? InteriorTrap::kMostRadius : param2) / InteriorTrap::kUp;
-    return trappedLanes<ScalarTraits>(zx, zy, x, y, 2.0, most) != 0;
+    return trappedLanes<ScalarTrapTraits>(zx, zy, x, y, 2.0, most) != 0;
 }
 
 // Points all over the two parts and around their edges, where the orbits settle slowly and
@@ -46,21 +46,18 @@ std::vector<std::pair<double, double>> testPoints(int count) {
 }
 
 // The step at which the trap first holds the orbit of (x, y), or -1 if it escapes first or
-// is not held within `steps`; fails if a held orbit escapes later.
+// is not held within `steps`; fails if a held orbit escapes later. The orbit is the lanes'
+// own, which the engine's tests hold to the literal iteration.
 int heldAt(double x, double y, double param2, int steps) {
     double zx = x;
     double zy = y;
     int held = -1;
     for (int i = 0; i < steps; ++i) {
         if (held < 0 && trapped(zx, zy, x, y, param2)) held = i;
-        const double sx = zx * zx;
-        const double sy = zy * zy;
-        if (sx + sy > param2) {
+        if (mandelbrotStep<ScalarTraits>(zx, zy, x, y, 2.0) > param2) {
             EXPECT_LT(held, 0) << "held at step " << held << ", escapes at " << i;
             return -1;
         }
-        zy = ((zy * zx) * 2.0) - y;
-        zx = (sx - sy) - x;
     }
     return held;
 }
@@ -124,8 +121,7 @@ TEST(InteriorRuns, AreTheColumnsInsideEitherPart) {
     for (const View& v : views) {
         std::vector<double> xs;
         std::vector<double> ys;
-        runningSums(v.links, (v.rechts - v.links) / v.w, v.w, xs);
-        runningSums(v.unten, (v.oben - v.unten) / v.h, v.h, ys);
+        planeCoordinates(v.links, v.rechts, v.oben, v.unten, v.w, v.h, xs, ys);
         for (int32_t r = 0; r < v.h; ++r) {
             SCOPED_TRACE(testing::Message() << "view from x " << v.links << ", row " << r);
             const InteriorRuns runs = interiorRuns(xs.data(), v.w, ys[static_cast<std::size_t>(r)]);

@@ -79,8 +79,7 @@ void draw(ViewRecord& view, RenderPlatform& platform, PassSwitches switches = {}
 std::vector<Pixel> referencePicture(const ViewRecord& view, int32_t w, int32_t h, bool julia, int32_t factor) {
     std::vector<double> xs;
     std::vector<double> ys;
-    runningSums(view.Links, (view.Rechts - view.Links) / w, w, xs);
-    runningSums(view.Unten, (view.Oben - view.Unten) / h, h, ys);
+    planeCoordinates(view.Links, view.Rechts, view.Oben, view.Unten, w, h, xs, ys);
     std::vector<int32_t> counts(static_cast<std::size_t>(w) * h);
     const CountJob job{{view.Tiefe, view.Param1, view.Param2}, julia, xs.data(), ys.data(), w, h,
                        int64_t{w} * h};
@@ -173,8 +172,7 @@ TEST(RenderPass, RunningSumsAreRepeatedAdditions) {
     // The default window's centre pixel is not at (0.75, 0).
     const ViewRecord view = startupView();
     std::vector<double> ys;
-    runningSums(view.Links, (view.Rechts - view.Links) / 362, 362, xs);
-    runningSums(view.Unten, (view.Oben - view.Unten) / 240, 240, ys);
+    planeCoordinates(view.Links, view.Rechts, view.Oben, view.Unten, 362, 240, xs, ys);
     EXPECT_EQ(xs[181], 0.7500000000000109);
     EXPECT_EQ(ys[120], -9.749145934989656e-16);
 
@@ -349,8 +347,7 @@ TEST(RenderPass, AStopDrawsEveryPixelCountedAfterASlowFirstOne) {
 
     std::vector<double> xs;
     std::vector<double> ys;
-    runningSums(links, (rechts - links) / kW, kW, xs);
-    runningSums(0.0, oben / kH, kH, ys);
+    planeCoordinates(links, rechts, oben, 0.0, kW, kH, xs, ys);
     for (int64_t p = 1; p < int64_t{kW} * kH; ++p) {
         const CountJob one{{view.Tiefe, view.Param1, view.Param2}, false, &xs[p % kW], &ys[p / kW], 1, 1, 1};
         int32_t expected = 0;
@@ -458,15 +455,16 @@ TEST(RenderPass, BandsGiveWhatTheWholePictureGives) {
         double links, rechts, oben, unten;
         int32_t tiefe;
         PassSwitches switches;
+        bool overflows;
     };
     const ViewRecord base = startupView(37, 23);
     const Case cases[] = {
-        {"start-up view", 37, 23, base.Links, base.Rechts, base.Oben, base.Unten, 259, {}},
-        {"julia, auto colours", 29, 17, base.Links, base.Rechts, base.Oben, base.Unten, 60, {true, true}},
+        {"start-up view", 37, 23, base.Links, base.Rechts, base.Oben, base.Unten, 259, {}, false},
+        {"julia, auto colours", 29, 17, base.Links, base.Rechts, base.Oben, base.Unten, 60, {true, true}, false},
         // Rows at y = 0, 4e153, 8e153, 1.2e154, 1.6e154: the overflow comes in row 4.
-        {"overflow in a later band", 4, 6, 0.0, 1.6e154, 2.4e154, 0.0, 259, {}},
-        {"overflow after the last row", 2, 3, 0.0, 1.0, kLargest, 0.0, -1, {}},
-        {"overflow after the last column", 3, 1, 0.0, kLargest, 1.0, 0.0, -1, {}},
+        {"overflow in a later band", 4, 6, 0.0, 1.6e154, 2.4e154, 0.0, 259, {}, true},
+        {"overflow after the last row", 2, 3, 0.0, 1.0, kLargest, 0.0, -1, {}, true},
+        {"overflow after the last column", 3, 1, 0.0, kLargest, 1.0, 0.0, -1, {}, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -482,9 +480,7 @@ TEST(RenderPass, BandsGiveWhatTheWholePictureGives) {
             wholeError = e.what();
         }
         numbers.counts.resize(static_cast<std::size_t>(numbers.done));
-        if (std::string(c.what).find("overflow") != std::string::npos) {
-            EXPECT_EQ(wholeError, messages::kFloatOverflow);
-        }
+        EXPECT_EQ(wholeError, c.overflows ? messages::kFloatOverflow : "");
 
         for (const int32_t rows : {1, 2, 3, 7, 1000}) {
             for (const bool keepsPicture : {true, false}) {
