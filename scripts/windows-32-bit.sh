@@ -54,13 +54,7 @@ fetch_qemu() {
       }' /etc/apt/sources.list >"$dir/apt/sources.list" 2>/dev/null || true
   fi
   touch "$dir/apt/sources.list"
-  cat >"$dir/apt/apt.conf" <<CONF
-APT::Sandbox::User "root";
-Dir::Etc::SourceList "$dir/apt/sources.list";
-Dir::Etc::SourceParts "$dir/apt/sources.list.d";
-Dir::State::Lists "$dir/apt/lists";
-Dir::Cache "$dir/apt/cache";
-CONF
+  apt_config_for "$dir/apt" >"$dir/apt/apt.conf"
   export APT_CONFIG=$dir/apt/apt.conf
   apt-get -o Acquire::Retries=3 update -qq
   (cd "$dir" && apt-get -o Acquire::Retries=3 download -qq qemu-user)

@@ -13,6 +13,18 @@ wine64_loader() {
   if [ -x /usr/lib/wine/wine64 ]; then echo /usr/lib/wine/wine64; else command -v wine64 || echo wine; fi
 }
 
+# An apt configuration whose sources, lists and downloads all live in FOLDER: the machine's
+# own apt setup stays as it is.
+apt_config_for() {  # folder
+  cat <<CONF
+APT::Sandbox::User "root";
+Dir::Etc::SourceList "$1/sources.list";
+Dir::Etc::SourceParts "$1/sources.list.d";
+Dir::State::Lists "$1/lists";
+Dir::Cache "$1/cache";
+CONF
+}
+
 # A private apt configuration with deb-src entries for the suites this machine installs from,
 # so that the sources match the Linux packages' versions.
 private_apt() {
@@ -47,13 +59,7 @@ private_apt() {
       }' "$f" >>"$dir/sources.list"
   done
   touch "$dir/sources.list"
-  cat >"$dir/apt.conf.new" <<CONF
-APT::Sandbox::User "root";
-Dir::Etc::SourceList "$dir/sources.list";
-Dir::Etc::SourceParts "$dir/sources.list.d";
-Dir::State::Lists "$dir/lists";
-Dir::Cache "$dir/cache";
-CONF
+  apt_config_for "$dir" >"$dir/apt.conf.new"
   APT_CONFIG=$dir/apt.conf.new apt-get update -qq
   mv "$dir/apt.conf.new" "$dir/apt.conf"
 }
