@@ -48,7 +48,11 @@ double renderBytes(const Options& options, int32_t band) {
     if (options.pictureFile) bytes += 4 * bandPixels;   // pixels
     if (options.countsFile) bytes += 4 * bandPixels;
     if (options.coloursFile) bytes += 4 * bandPixels;
-    if (options.pictureFile) {
+    const FilmOutput film = filmOutputOf(options);
+    if (film == FilmOutput::Mkv || film == FilmOutput::Mp4) {
+        // The frame being drawn, and the one before it on its way to the encoder.
+        bytes += 2 * 4 * width * static_cast<double>(options.height);
+    } else if (options.pictureFile) {
         switch (*imageFormatOf(*options.pictureFile)) {
             case ImageFormat::Bmp: bytes += 4 * bandPixels; break;  // the band in file order
             case ImageFormat::Gif: bytes += 32 * width; break;      // indices and error rows
@@ -95,12 +99,13 @@ void NumbersOutput::commit() {
     }
 }
 
-BandOutputs::BandOutputs(const Options& options, const PassControl& stop)
-    : stop_(stop), height_(options.height), progress_(stderr, !options.quiet) {
-    if (options.pictureFile) {
-        picture_ = openPictureWriter(*imageFormatOf(*options.pictureFile), options.width, options.height,
-                                     *options.pictureFile, options.threads.value_or(0));
-    }
+std::unique_ptr<PictureWriter> openPicture(const Options& options, const std::string& path) {
+    return openPictureWriter(*imageFormatOf(path), options.width, options.height, path, options.threads.value_or(0));
+}
+
+BandOutputs::BandOutputs(const Options& options, const PassControl& stop, RunProgress progress,
+                         std::unique_ptr<PictureWriter> picture)
+    : picture_(std::move(picture)), stop_(stop), height_(options.height), progress_(std::move(progress)) {
     passes_ = picture_ ? picture_->passes() : 1;
     if (options.countsFile) counts_ = std::make_unique<NumbersOutput>(*options.countsFile);
     if (options.coloursFile) colours_ = std::make_unique<NumbersOutput>(*options.coloursFile);
@@ -118,12 +123,12 @@ void BandOutputs::takeBand(const PassBand& band) {
     if (picture_ && whole) picture_->addRows({band.pixels, band.width, band.rows, band.stride});
     // A stop that came after the band's counting ends the render all the same.
     if (stop_.stopRequested()) throw PassStopped();
-    progress_.show(static_cast<double>(pass_) * height_ + band.firstRow + band.rows,
-                   static_cast<double>(passes_) * height_);
+    const double share = (static_cast<double>(pass_) * height_ + band.firstRow + band.rows) /
+                         (static_cast<double>(passes_) * height_);
+    progress_.bar.show(progress_.before + share, progress_.total, progress_.label);
 }
 
 void BandOutputs::commit() {
-    progress_.clear();
     if (counts_) counts_->commit();
     if (colours_) colours_->commit();
     if (picture_) picture_->commit();

@@ -44,12 +44,27 @@ private:
     std::vector<unsigned char> bytes_;
 };
 
-// Everything a render writes, fed band by band; the files are opened first, so that a
-// name that cannot be written fails before the render rather than after it. A band after
-// a stop request ends the pass by PassStopped, before the progress bar moves on.
+// The writer of a picture file named `path`, of the type its extension names, with the
+// size and the threads of `options`.
+std::unique_ptr<PictureWriter> openPicture(const Options& options, const std::string& path);
+
+// Where a picture stands in a run of several, for the progress bar: `before` of `total`
+// pictures are done, and `label` goes first on the line.
+struct RunProgress {
+    ProgressBar& bar;
+    double before = 0;
+    double total = 1;
+    std::string label;
+};
+
+// Everything a render writes, fed band by band: `picture` (may be null) and the numbers
+// files of `options`; the files are opened first, so that a name that cannot be written
+// fails before the render rather than after it. A band after a stop request ends the pass
+// by PassStopped, before the progress bar moves on.
 class BandOutputs : public BandSink {
 public:
-    BandOutputs(const Options& options, const PassControl& stop);
+    BandOutputs(const Options& options, const PassControl& stop, RunProgress progress,
+                std::unique_ptr<PictureWriter> picture);
     ~BandOutputs() override;
 
     // The passes a render makes over the picture: 2 for a GIF, which chooses its palette
@@ -58,7 +73,8 @@ public:
     void startPass(int pass) { pass_ = pass; }
 
     void takeBand(const PassBand& band) override;
-    // After the last pass: completes the files and puts them in place.
+    // After the last pass: completes the files and puts them in place; the progress bar
+    // stays, for the caller to clear.
     void commit();
 
 private:
@@ -69,7 +85,7 @@ private:
     int32_t height_;
     int passes_;
     int pass_ = 0;
-    ProgressBar progress_;
+    RunProgress progress_;
 };
 
 }  // namespace varirid

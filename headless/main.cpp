@@ -1,6 +1,6 @@
 // varirid-render: draws one picture with the window's render pass and writes it, or the
-// numbers behind it, band by band: memory does not grow with the picture's height. See
-// usage() in options.cpp.
+// numbers behind it, band by band: memory does not grow with the picture's height; or a
+// zoom film of such pictures. See usage() in options.cpp.
 
 #include <cerrno>
 #include <cstdio>
@@ -14,7 +14,9 @@
 #include "defaults.h"
 #include "engine/engine.h"
 #include "error.h"
+#include "film.h"
 #include "options.h"
+#include "progress_bar.h"
 #include "render.h"
 #include "stop_signals.h"
 #include "view.h"
@@ -53,6 +55,13 @@ int run(const Options& options) {
         throw std::bad_alloc();
     }
 
+    // A video needs ffmpeg: without it, nothing is computed.
+    const VideoEncoder encoder = findVideoEncoder(options);
+    if (!encoder.missing.empty()) {
+        std::fprintf(stderr, "%s\n", encoder.missing.c_str());
+        return 2;
+    }
+
     catchStopSignals();
     try {
         if (options.bounds) {
@@ -65,11 +74,18 @@ int run(const Options& options) {
         } else {
             BreiteAnpassen(view, options.width, options.height);
         }
-        BandOutputs outputs(options, stopControl());
+        ProgressBar progress(stderr, !options.quiet);
+        if (options.frames) {
+            makeFilm(options, view, PictureRun{platform, switches, band, progress});
+            return 0;
+        }
+        BandOutputs outputs(options, stopControl(), RunProgress{progress, 0, 1, {}},
+                            options.pictureFile ? openPicture(options, *options.pictureFile) : nullptr);
         for (int pass = 0; pass < outputs.passes(); ++pass) {
             outputs.startPass(pass);
             Zeichnen(view, switches, platform, view.Links, view.Rechts, view.Oben, view.Unten, band, outputs);
         }
+        progress.clear();
         outputs.commit();
     } catch (const Error& error) {
         std::fprintf(stderr, "%s\n", error.what());

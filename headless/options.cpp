@@ -5,10 +5,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iterator>
+#include <stdexcept>
 #include <string_view>
 #include <utility>
 
 #include "file_path.h"
+#include "film_plan.h"
 #include "image_format.h"
 #include "number_text.h"
 
@@ -21,8 +23,10 @@ std::string usage() {
     "                      [--factor N] [--auto-colour] [--julia] [--compute-only]\n"
     "                      [--counts FILE] [--colours FILE] [-o FILE] [--status] [--decimal C]\n"
     "                      [--quiet] [--band N] [--threads N]\n"
+    "       varirid-render --frames N --zoom-to X,Y --zoom-factor F [--depth-end N] [--frame-range A:B]\n"
+    "                      [--skip-existing] [--fps N] [--manifest FILE] [-o FILE] [picture options]\n"
     "\n"
-    "Draws one picture as the window would and writes it, or the numbers behind it.\n"
+    "Draws one picture as the window would and writes it, or the numbers behind it; or a zoom film.\n"
     "  --size WxH       picture size in pixels (default " + std::to_string(kPictureWidth) + "x" +
         std::to_string(kPictureHeight) + ")\n"
     "  --bounds L,R,O,U Links, Rechts, Oben, Unten as given (default: the base area fitted to the size)\n"
@@ -44,6 +48,18 @@ std::string usage() {
     "  --quiet          no progress bar (it is shown only on a terminal, for a render of over a second)\n"
     "  --band N         rows drawn and written at a time (default: about 2 million pixels a band)\n"
     "  --threads N      threads that count and compress (default: one for each core)\n"
+    "A zoom film, each frame the view that --bounds with the frame's bounds draws:\n"
+    "  --frames N       the number of frames; frame 0 is the view above\n"
+    "  --zoom-to X,Y    the point zoomed into, in the coordinates of --bounds\n"
+    "  --zoom-factor F  each frame F times narrower than the one before (F > 1)\n"
+    "  --depth-end N    the depth of the last frame, in a straight line from --depth\n"
+    "  -o FILE          the frames as pictures, FILE with a frame number field (frame%05d.png),\n"
+    "                   or a video made by ffmpeg: .mkv (lossless FFV1) or .mp4 (H.264)\n"
+    "  --fps N          a video's frames a second (default " + std::to_string(kDefaultFps) + ")\n"
+    "  --manifest FILE  the list of every frame's bounds and depth ('-': standard output;\n"
+    "                   default: frames.tsv beside -o)\n"
+    "  --frame-range A:B  only frames A to B (counted from 0), for a film made in parts\n"
+    "  --skip-existing  leave out frames whose file is there already\n"
     "  --help           print this text and exit\n"
     "  --version        print the version and exit\n"
     "Numbers are in C notation; hexadecimal floats are accepted.\n";
@@ -90,9 +106,11 @@ bool sameFile(const std::string& a, const std::string& b) {
     if (a == "-" || b == "-") return a == b;
     std::error_code error;
     const auto full = [&](const std::string& name) {
-        const auto path = pathFromUtf8(name);
+        // Absolute first: the canonical form of a relative name that is not there yet
+        // would stay relative, and "b.png" would differ from "./b.png".
+        const auto path = std::filesystem::absolute(pathFromUtf8(name), error).lexically_normal();
         const auto canonical = std::filesystem::weakly_canonical(path, error);
-        return error ? std::filesystem::absolute(path, error).lexically_normal() : canonical;
+        return error ? path : canonical;
     };
     const auto first = full(a);
     const auto second = full(b);
@@ -109,6 +127,84 @@ std::vector<std::string> split(const std::string& text, char separator) {
         parts.push_back(text.substr(start, at - start));
         if (at == std::string::npos) return parts;
         start = at + 1;
+    }
+}
+
+std::string lowerExtension(std::string_view name) {
+    std::string extension(extensionOf(name));
+    for (char& c : extension) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return extension;
+}
+
+bool isVideoName(std::string_view name) {
+    const std::string extension = lowerExtension(name);
+    return extension == ".mkv" || extension == ".mp4";
+}
+
+// What a film asks for beyond a picture's options.
+void checkFilm(const Options& options) {
+    const std::pair<const char*, bool> filmOnly[] = {
+        {"--zoom-to", options.zoomTo.has_value()},       {"--zoom-factor", options.zoomFactor.has_value()},
+        {"--depth-end", options.depthEnd.has_value()},   {"--frame-range", options.frameRange.has_value()},
+        {"--skip-existing", options.skipExisting},       {"--fps", options.fps.has_value()},
+        {"--manifest", options.manifestFile.has_value()}};
+    if (!options.frames) {
+        for (const auto& [name, given] : filmOnly) {
+            if (given) throw BadArgument{std::string(name) + ": needs --frames"};
+        }
+        if (options.pictureFile && isVideoName(*options.pictureFile)) {
+            throw BadArgument{"-o: a video is made of a film's frames, with --frames: '" + *options.pictureFile + "'"};
+        }
+        return;
+    }
+    if (!options.zoomTo) throw BadArgument{"--frames: needs --zoom-to"};
+    if (!options.zoomFactor) throw BadArgument{"--frames: needs --zoom-factor"};
+    const std::pair<const char*, bool> singleOnly[] = {
+        {"--counts", options.countsFile.has_value()}, {"--colours", options.coloursFile.has_value()},
+        {"--status", options.status}};
+    for (const auto& [name, given] : singleOnly) {
+        if (given) throw BadArgument{std::string(name) + ": one picture's output, not a film's"};
+    }
+    if (!options.pictureFile && !options.manifestFile && !options.computeOnly) {
+        throw BadArgument{"--frames: needs -o, --manifest or --compute-only"};
+    }
+    const FilmOutput output = filmOutputOf(options);
+    const bool video = output == FilmOutput::Mkv || output == FilmOutput::Mp4;
+    if (options.pictureFile && !video) {
+        try {
+            const FramePattern pattern(*options.pictureFile);
+            if (!pattern.hasField() && *options.frames > 1) {
+                throw std::invalid_argument("a film of several frames needs a frame number such as %05d in the name");
+            }
+        } catch (const std::invalid_argument& reason) {
+            throw BadArgument{std::string("-o: ") + reason.what() + ": '" + *options.pictureFile + "'"};
+        }
+    }
+    if (video) {
+        if (options.frameRange) throw BadArgument{"--frame-range: a video is made whole, in one run"};
+        if (options.skipExisting) throw BadArgument{"--skip-existing: a video is made whole, in one run"};
+        if (output == FilmOutput::Mp4 && (options.width % 2 != 0 || options.height % 2 != 0)) {
+            throw BadArgument{"-o: an .mp4 video needs an even width and height: " + std::to_string(options.width) + "x" +
+                              std::to_string(options.height)};
+        }
+    } else if (options.fps) {
+        throw BadArgument{"--fps: only for a video (.mkv, .mp4)"};
+    }
+    if (options.frameRange && options.frameRange->first >= *options.frames) {
+        throw BadArgument{"--frame-range: the film's frames are 0 to " + std::to_string(*options.frames - 1) + ": '" +
+                          std::to_string(options.frameRange->first) + ":" +
+                          std::to_string(options.frameRange->second) + "'"};
+    }
+    if (options.skipExisting && output != FilmOutput::Pictures) {
+        throw BadArgument{"--skip-existing: needs frames written as pictures (-o)"};
+    }
+    // The list beside the frames must not be one of them.
+    const auto manifest = manifestPath(options);
+    if (manifest && options.pictureFile && (video || !FramePattern(*options.pictureFile).hasField()) &&
+        sameFile(*manifest, *options.pictureFile)) {
+        throw BadArgument{"--manifest and -o: the same file: '" + *options.pictureFile + "'"};
     }
 }
 
@@ -135,7 +231,8 @@ void checkTogether(const Options& options) {
             }
         }
     }
-    if (options.pictureFile) {
+    checkFilm(options);
+    if (options.pictureFile && !isVideoName(*options.pictureFile)) {
         const ImageFormat format = *imageFormatOf(*options.pictureFile);
         if (!formatHolds(format, options.width, options.height)) {
             const std::string size = std::to_string(options.width) + "x" + std::to_string(options.height);
@@ -149,6 +246,35 @@ void checkTogether(const Options& options) {
 }
 
 }  // namespace
+
+FilmOutput filmOutputOf(const Options& options) {
+    if (!options.frames || !options.pictureFile) return FilmOutput::None;
+    const std::string extension = lowerExtension(*options.pictureFile);
+    if (extension == ".mkv") return FilmOutput::Mkv;
+    if (extension == ".mp4") return FilmOutput::Mp4;
+    return FilmOutput::Pictures;
+}
+
+std::pair<int32_t, int32_t> framesToMake(const Options& options) {
+    const int32_t last = options.frames.value_or(1) - 1;
+    if (!options.frameRange) return {0, last};
+    return {options.frameRange->first, std::min(options.frameRange->second, last)};
+}
+
+std::optional<std::string> manifestPath(const Options& options) {
+    if (options.manifestFile) return options.manifestFile;
+    if (!options.frames || !options.pictureFile) return std::nullopt;
+    // Beside the frames: in the folder of -o, where no frame number field is.
+    const std::string frame = filmOutputOf(options) == FilmOutput::Pictures
+                                  ? FramePattern(*options.pictureFile).firstName()
+                                  : *options.pictureFile;
+#ifdef _WIN32
+    const std::size_t slash = frame.find_last_of("/\\");
+#else
+    const std::size_t slash = frame.rfind('/');
+#endif
+    return (slash == std::string::npos ? std::string() : frame.substr(0, slash + 1)) + "frames.tsv";
+}
 
 Options parseArguments(int argc, const char* const* argv) {
     Options options;
@@ -196,8 +322,9 @@ Options parseArguments(int argc, const char* const* argv) {
             options.coloursFile = value();
         } else if (arg == "-o") {
             options.pictureFile = value();
-            if (!imageFormatOf(*options.pictureFile)) {
-                throw BadArgument{"-o: not a .bmp, .jpg, .jpeg, .png or .gif file: '" + *options.pictureFile + "'"};
+            if (!imageFormatOf(*options.pictureFile) && !isVideoName(*options.pictureFile)) {
+                throw BadArgument{"-o: not a .bmp, .jpg, .jpeg, .png or .gif file (nor a film's .mkv or .mp4): '" +
+                                  *options.pictureFile + "'"};
             }
         } else if (arg == "--status") {
             options.status = true;
@@ -210,6 +337,43 @@ Options parseArguments(int argc, const char* const* argv) {
             const int32_t n = parseInt(arg, value());
             if (n < 1) throw BadArgument{std::string(arg) + ": expected a number of at least 1"};
             (arg == "--band" ? options.band : options.threads) = n;
+        } else if (arg == "--frames" || arg == "--fps") {
+            const int32_t n = parseInt(arg, value());
+            if (n < 1) throw BadArgument{std::string(arg) + ": expected a number of at least 1"};
+            (arg == "--frames" ? options.frames : options.fps) = n;
+        } else if (arg == "--zoom-to") {
+            const std::string text = value();
+            const auto parts = split(text, ',');
+            if (parts.size() != 2) throw BadArgument{"--zoom-to: expected X,Y: '" + text + "'"};
+            options.zoomTo = std::vector<double>{parseDouble(arg, parts[0]), parseDouble(arg, parts[1])};
+        } else if (arg == "--zoom-factor") {
+            const std::string text = value();
+            const double factor = parseDouble(arg, text);
+            if (!(factor > 1) || std::isinf(factor)) {
+                throw BadArgument{"--zoom-factor: expected a number above 1: '" + text + "'"};
+            }
+            options.zoomFactor = factor;
+        } else if (arg == "--depth-end") {
+            options.depthEnd = parseInt(arg, value());
+        } else if (arg == "--frame-range") {
+            const std::string text = value();
+            const auto parts = split(text, ':');
+            const auto bad = BadArgument{"--frame-range: expected A:B, frames counted from 0, A <= B: '" + text + "'"};
+            if (parts.size() != 2) throw bad;
+            int32_t first = 0;
+            int32_t last = 0;
+            try {
+                first = parseInt(arg, parts[0]);
+                last = parseInt(arg, parts[1]);
+            } catch (const BadArgument&) {
+                throw bad;
+            }
+            if (first < 0 || last < first) throw bad;
+            options.frameRange = std::pair{first, last};
+        } else if (arg == "--skip-existing") {
+            options.skipExisting = true;
+        } else if (arg == "--manifest") {
+            options.manifestFile = value();
         } else {
             throw BadArgument{"unknown argument: '" + std::string(arg) + "'"};
         }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "defaults.h"
@@ -49,9 +50,32 @@ struct Options {
     bool quiet = false;
     std::optional<int32_t> band;
     std::optional<int32_t> threads;
+    // A zoom film: --frames views, each --zoom-factor times narrower than the one before, about
+    // the point --zoom-to; -o is then a name with a frame number field, or a video.
+    std::optional<int32_t> frames;
+    std::optional<std::vector<double>> zoomTo;  // x, y
+    std::optional<double> zoomFactor;
+    std::optional<int32_t> depthEnd;
+    std::optional<std::pair<int32_t, int32_t>> frameRange;  // the first and the last frame, as given
+    bool skipExisting = false;
+    std::optional<int32_t> fps;
+    std::optional<std::string> manifestFile;  // "-": standard output
 
     bool operator==(const Options&) const = default;
 };
+
+// What a film's -o names.
+enum class FilmOutput { None, Pictures, Mkv, Mp4 };
+FilmOutput filmOutputOf(const Options& options);
+
+// The frames a film's run makes: --frame-range, its end cut to the last frame, or all.
+std::pair<int32_t, int32_t> framesToMake(const Options& options);
+
+// The list of a film's frames: --manifest, or frames.tsv in the folder of -o; none without either.
+std::optional<std::string> manifestPath(const Options& options);
+
+// The frames a second per second of video, by default.
+constexpr int32_t kDefaultFps = 30;
 
 // argv[1] to argv[argc - 1] as options (argv[0] is the program); BadArgument for a value
 // that cannot be read, a missing or unknown one, options that exclude each other, two

@@ -55,8 +55,16 @@ bool isTerminal(std::FILE* out) {
 
 }  // namespace
 
-std::string progressLine(double share, double elapsed, double left, int columns) {
+std::string progressLine(double share, double elapsed, double left, int columns, const std::string& label) {
     const std::size_t room = static_cast<std::size_t>(std::max(0, (columns > 0 ? columns : kUnknownColumns) - 1));
+    if (!label.empty()) {
+        const std::string before = label + "  ";
+        if (before.size() < room) {
+            const std::string rest = progressLine(share, elapsed, left, static_cast<int>(room - before.size()) + 1);
+            if (rest.find('%') != std::string::npos) return before + rest;
+        }
+        return progressLine(share, elapsed, left, columns);
+    }
     char percent[16];
     std::snprintf(percent, sizeof percent, "%3d %%", static_cast<int>(std::clamp(share, 0.0, 1.0) * 100));
     const std::string leftText = (left >= 0 ? clockText(left) : "?") + " left";
@@ -84,7 +92,7 @@ ProgressBar::ProgressBar(std::FILE* out, bool enabled)
 
 ProgressBar::~ProgressBar() { clear(); }
 
-void ProgressBar::show(double done, double total) {
+void ProgressBar::show(double done, double total, const std::string& label) {
     if (!enabled_ || total <= 0) return;
     const auto now = Clock::now();
     if (now - start_ < kQuietStart || (drawn_ && now - lastDrawn_ < kRedrawInterval)) return;
@@ -93,7 +101,7 @@ void ProgressBar::show(double done, double total) {
     const double share = std::clamp(done / total, 0.0, 1.0);
     const double elapsed = std::chrono::duration<double>(now - start_).count();
     const double left = share > 0 ? elapsed * (1 - share) / share : -1;
-    std::fprintf(out_, "\r%s\033[K", progressLine(share, elapsed, left, terminalColumns(out_)).c_str());
+    std::fprintf(out_, "\r%s\033[K", progressLine(share, elapsed, left, terminalColumns(out_), label).c_str());
     std::fflush(out_);
 }
 

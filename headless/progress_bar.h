@@ -17,8 +17,8 @@ public:
     ProgressBar(const ProgressBar&) = delete;
     ProgressBar& operator=(const ProgressBar&) = delete;
 
-    // `done` of `total` units of work are finished.
-    void show(double done, double total);
+    // `done` of `total` units of work are finished; `label` goes first on the line.
+    void show(double done, double total, const std::string& label = {});
     // Takes the line away again, if it was drawn.
     void clear();
 
@@ -36,7 +36,8 @@ private:
 // seconds to go (negative: not known yet), in fewer than `columns` characters, so that the
 // cursor never reaches the last column and the terminal never wraps the line: the bar
 // narrows, then goes, then the elapsed time, down to the plain percentage; where even that
-// does not fit, the text is empty. `columns` 0 (not known) counts as 80.
-std::string progressLine(double share, double elapsed, double left, int columns);
+// does not fit, the text is empty. `columns` 0 (not known) counts as 80. A `label` goes
+// first, as long as there is room for it beside the percentage.
+std::string progressLine(double share, double elapsed, double left, int columns, const std::string& label = {});
 
 }  // namespace varirid

@@ -29,6 +29,9 @@ public:
     void commit();
 
     const std::string& fullPath() const { return fullPath_; }
+    // The name the file has until commit(): the temporary one, or the target's when it is
+    // written directly; for another program that writes the file in our place.
+    const std::string& writtenPath() const { return direct_ ? fullPath_ : tempPath_; }
     // Whether the target is written directly rather than under a temporary name.
     bool writesDirectly() const { return direct_; }
 

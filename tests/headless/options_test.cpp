@@ -5,6 +5,8 @@
 
 #include <functional>
 #include <limits>
+#include <optional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -55,9 +57,9 @@ const Bad kBad[] = {
     {{"--bounds", "1,2,,4"}, "varirid-render: --bounds: not a number: ''\n"},
     {{"--decimal", "ab"}, "varirid-render: --decimal: expected one character\n"},
     {{"--decimal", ""}, "varirid-render: --decimal: expected one character\n"},
-    {{"-o", "bild.tif"}, "varirid-render: -o: not a .bmp, .jpg, .jpeg, .png or .gif file: 'bild.tif'\n"},
-    {{"-o", "bild"}, "varirid-render: -o: not a .bmp, .jpg, .jpeg, .png or .gif file: 'bild'\n"},
-    {{"-o", "bild.png.txt"}, "varirid-render: -o: not a .bmp, .jpg, .jpeg, .png or .gif file: 'bild.png.txt'\n"},
+    {{"-o", "bild.tif"}, "varirid-render: -o: not a .bmp, .jpg, .jpeg, .png or .gif file (nor a film's .mkv or .mp4): 'bild.tif'\n"},
+    {{"-o", "bild"}, "varirid-render: -o: not a .bmp, .jpg, .jpeg, .png or .gif file (nor a film's .mkv or .mp4): 'bild'\n"},
+    {{"-o", "bild.png.txt"}, "varirid-render: -o: not a .bmp, .jpg, .jpeg, .png or .gif file (nor a film's .mkv or .mp4): 'bild.png.txt'\n"},
     {{"--wobble"}, "varirid-render: unknown argument: '--wobble'\n"},
     {{"--size", "3x2", "3x2"}, "varirid-render: unknown argument: '3x2'\n"},
     {{"--counts"}, "varirid-render: --counts: missing value\n"},
@@ -88,10 +90,61 @@ const Bad kBad[] = {
     {{"--counts", "-", "--colours", "-"}, "varirid-render: --counts and --colours: the same file: '-'\n"},
     {{"-o", "b.png", "--counts", "b.png"}, "varirid-render: --counts and -o: the same file: 'b.png'\n"},
     {{"--colours", "./b.png", "-o", "././b.png"}, "varirid-render: --colours and -o: the same file: '././b.png'\n"},
+    {{"--counts", "not-there/b.bin", "--colours", "./not-there/../not-there/b.bin"},
+     "varirid-render: --counts and --colours: the same file: './not-there/../not-there/b.bin'\n"},
     {{"--size", "70000x1", "-o", "b.gif", "--counts", "b.gif"},
      "varirid-render: --counts and -o: the same file: 'b.gif'\n"},
     // The first bad argument is the one named.
     {{"--depth", "x", "--wobble"}, "varirid-render: --depth: not a 32-bit integer: 'x'\n"},
+    // A film's values.
+    {{"--frames", "0"}, "varirid-render: --frames: expected a number of at least 1\n"},
+    {{"--fps", "-1"}, "varirid-render: --fps: expected a number of at least 1\n"},
+    {{"--zoom-to", "1"}, "varirid-render: --zoom-to: expected X,Y: '1'\n"},
+    {{"--zoom-to", "1,y"}, "varirid-render: --zoom-to: not a number: 'y'\n"},
+    {{"--zoom-factor", "1"}, "varirid-render: --zoom-factor: expected a number above 1: '1'\n"},
+    {{"--zoom-factor", "nan"}, "varirid-render: --zoom-factor: expected a number above 1: 'nan'\n"},
+    {{"--zoom-factor", "inf"}, "varirid-render: --zoom-factor: expected a number above 1: 'inf'\n"},
+    {{"--frame-range", "3"}, "varirid-render: --frame-range: expected A:B, frames counted from 0, A <= B: '3'\n"},
+    {{"--frame-range", "5:4"}, "varirid-render: --frame-range: expected A:B, frames counted from 0, A <= B: '5:4'\n"},
+    {{"--frame-range", "-1:4"}, "varirid-render: --frame-range: expected A:B, frames counted from 0, A <= B: '-1:4'\n"},
+    {{"--frame-range", "1:x"}, "varirid-render: --frame-range: expected A:B, frames counted from 0, A <= B: '1:x'\n"},
+    // A film's options together.
+    {{"--zoom-to", "0,0"}, "varirid-render: --zoom-to: needs --frames\n"},
+    {{"--skip-existing"}, "varirid-render: --skip-existing: needs --frames\n"},
+    {{"--manifest", "f.tsv"}, "varirid-render: --manifest: needs --frames\n"},
+    {{"-o", "zoom.mkv"}, "varirid-render: -o: a video is made of a film's frames, with --frames: 'zoom.mkv'\n"},
+    {{"--frames", "3", "-o", "f%d.png"}, "varirid-render: --frames: needs --zoom-to\n"},
+    {{"--frames", "3", "--zoom-to", "0,0", "-o", "f%d.png"}, "varirid-render: --frames: needs --zoom-factor\n"},
+    {{"--frames", "3", "--zoom-to", "0,0", "--zoom-factor", "2"},
+     "varirid-render: --frames: needs -o, --manifest or --compute-only\n"},
+    {{"--frames", "3", "--zoom-to", "0,0", "--zoom-factor", "2", "-o", "f%d.png", "--counts", "c.bin"},
+     "varirid-render: --counts: one picture's output, not a film's\n"},
+    {{"--frames", "3", "--zoom-to", "0,0", "--zoom-factor", "2", "--compute-only", "--status"},
+     "varirid-render: --status: one picture's output, not a film's\n"},
+    {{"--frames", "3", "--zoom-to", "0,0", "--zoom-factor", "2", "-o", "f.png"},
+     "varirid-render: -o: a film of several frames needs a frame number such as %05d in the name: 'f.png'\n"},
+    {{"--frames", "3", "--zoom-to", "0,0", "--zoom-factor", "2", "-o", "f%s%d.png"},
+     "varirid-render: -o: a '%' that starts no frame number such as %05d (write a '%' of the name as '%%'): 'f%s%d.png'\n"},
+    {{"--frames", "3", "--zoom-to", "0,0", "--zoom-factor", "2", "-o", "f%d%2d.png"},
+     "varirid-render: -o: more than one frame number field: 'f%d%2d.png'\n"},
+    {{"--frames", "3", "--zoom-to", "0,0", "--zoom-factor", "2", "-o", "run%d/f.png"},
+     "varirid-render: -o: the frame number belongs in the file's name, not in a folder's: 'run%d/f.png'\n"},
+    {{"--frames", "3", "--zoom-to", "0,0", "--zoom-factor", "2", "-o", "z.mkv", "--frame-range", "0:1"},
+     "varirid-render: --frame-range: a video is made whole, in one run\n"},
+    {{"--frames", "3", "--zoom-to", "0,0", "--zoom-factor", "2", "-o", "z.MP4", "--skip-existing"},
+     "varirid-render: --skip-existing: a video is made whole, in one run\n"},
+    {{"--frames", "3", "--zoom-to", "0,0", "--zoom-factor", "2", "-o", "z.mp4", "--size", "321x240"},
+     "varirid-render: -o: an .mp4 video needs an even width and height: 321x240\n"},
+    {{"--frames", "3", "--zoom-to", "0,0", "--zoom-factor", "2", "-o", "f%d.png", "--fps", "25"},
+     "varirid-render: --fps: only for a video (.mkv, .mp4)\n"},
+    {{"--frames", "3", "--zoom-to", "0,0", "--zoom-factor", "2", "-o", "f%d.png", "--frame-range", "3:5"},
+     "varirid-render: --frame-range: the film's frames are 0 to 2: '3:5'\n"},
+    {{"--frames", "3", "--zoom-to", "0,0", "--zoom-factor", "2", "--compute-only", "--skip-existing"},
+     "varirid-render: --skip-existing: needs frames written as pictures (-o)\n"},
+    {{"--frames", "1", "--zoom-to", "0,0", "--zoom-factor", "2", "-o", "f.png", "--manifest", "./f.png"},
+     "varirid-render: --manifest and -o: the same file: 'f.png'\n"},
+    {{"--frames", "3", "--zoom-to", "0,0", "--zoom-factor", "2", "--size", "70000x2", "-o", "f%d.gif"},
+     "varirid-render: -o: a GIF picture has at most 65535 pixels a side: 70000x2\n"},
 };
 
 TEST(RenderToolOptions, BadArgumentsPrintTheirLine) {
@@ -136,6 +189,31 @@ const Good kGood[] = {
      [](Options& o) { o.width = 65536; o.height = 16383; o.pictureFile = "b.bmp"; }},
     {{"--size", "2147483647x2147483647", "-o", "b.png"},
      [](Options& o) { o.width = o.height = INT32_MAX; o.pictureFile = "b.png"; }},
+    // Films.
+    {{"--frames", "300", "--zoom-to", "0.75,-0x1p-3", "--zoom-factor", "1.05", "-o", "zoom/f%05d.png",
+      "--depth-end", "5000", "--frame-range", "100:199", "--skip-existing"},
+     [](Options& o) {
+         o.frames = 300;
+         o.zoomTo = std::vector<double>{0.75, -0.125};
+         o.zoomFactor = 1.05;
+         o.pictureFile = "zoom/f%05d.png";
+         o.depthEnd = 5000;
+         o.frameRange = std::pair{100, 199};
+         o.skipExisting = true;
+     }},
+    {{"--frames", "1", "--zoom-to", "0,0", "--zoom-factor", "2", "-o", "one.png"},
+     [](Options& o) { o.frames = 1; o.zoomTo = std::vector<double>{0, 0}; o.zoomFactor = 2; o.pictureFile = "one.png"; }},
+    {{"--frames", "2", "--zoom-to", "0,0", "--zoom-factor", "2", "-o", "z.mp4", "--fps", "60", "--manifest", "-"},
+     [](Options& o) {
+         o.frames = 2;
+         o.zoomTo = std::vector<double>{0, 0};
+         o.zoomFactor = 2;
+         o.pictureFile = "z.mp4";
+         o.fps = 60;
+         o.manifestFile = "-";
+     }},
+    {{"--frames", "2", "--zoom-to", "0,0", "--zoom-factor", "2", "--compute-only"},
+     [](Options& o) { o.frames = 2; o.zoomTo = std::vector<double>{0, 0}; o.zoomFactor = 2; o.computeOnly = true; }},
     // --help and --version are no options of a render: they are looked at before.
     {{"--counts", "--help"}, [](Options& o) { o.countsFile = "--help"; }},
 };
@@ -150,6 +228,36 @@ TEST(RenderToolOptions, GoodArgumentsSetTheirOptions) {
         ASSERT_NO_THROW(parsed = parse(good.arguments)) << shown;
         EXPECT_TRUE(parsed == expected) << shown;
     }
+}
+
+// What a film's run makes of its options: the frames it draws, its video or pictures, and
+// where the list of its frames goes.
+TEST(RenderToolOptions, FilmOutputs) {
+    const std::vector<std::string> film = {"--frames", "10", "--zoom-to", "0,0", "--zoom-factor", "2"};
+    const auto with = [&](std::vector<std::string> more) {
+        more.insert(more.begin(), film.begin(), film.end());
+        return parse(more);
+    };
+    const struct {
+        std::vector<std::string> arguments;
+        FilmOutput output;
+        std::pair<int32_t, int32_t> frames;
+        std::optional<std::string> manifest;
+    } cases[] = {
+        {{"-o", "f%03d.png"}, FilmOutput::Pictures, {0, 9}, "frames.tsv"},
+        {{"-o", "out/f%03d.png", "--frame-range", "4:7"}, FilmOutput::Pictures, {4, 7}, "out/frames.tsv"},
+        {{"-o", "out%%/f%03d.png", "--frame-range", "8:100"}, FilmOutput::Pictures, {8, 9}, "out%/frames.tsv"},
+        {{"-o", "out/Zoom.MKV"}, FilmOutput::Mkv, {0, 9}, "out/frames.tsv"},
+        {{"-o", "zoom.mp4", "--manifest", "list.tsv"}, FilmOutput::Mp4, {0, 9}, "list.tsv"},
+        {{"--compute-only"}, FilmOutput::None, {0, 9}, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const Options options = with(c.arguments);
+        EXPECT_EQ(filmOutputOf(options), c.output) << c.arguments[1];
+        EXPECT_EQ(framesToMake(options), c.frames) << c.arguments[1];
+        EXPECT_EQ(manifestPath(options), c.manifest) << c.arguments[1];
+    }
+    EXPECT_EQ(filmOutputOf(parse({"-o", "f.png"})), FilmOutput::None);
 }
 
 TEST(RenderToolOptions, HelpAndVersionWinWhereverTheyStand) {

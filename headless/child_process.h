@@ -1,0 +1,62 @@
+#pragma once
+
+// Another program run beside this one, fed through its standard input: started straight from
+// its path and its arguments, never through a shell, so no name given to it can become a
+// command.
+
+#include <cstddef>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace varirid {
+
+// The full path of `name` in a folder of the PATH (on Windows, `name`.exe), or nothing.
+std::optional<std::string> findProgram(const std::string& name);
+
+class ChildProcess {
+public:
+    // Starts `program` with `arguments` after its name. Its standard input is a pipe from
+    // this process; what it writes on its standard output and error is read by a thread of
+    // ours, which keeps the last line. It has its own process group (on Windows, its own
+    // Ctrl-C), so a Ctrl-C on the terminal reaches this process, which ends it. Throws
+    // varirid::Error when it cannot be started.
+    ChildProcess(const std::string& program, const std::vector<std::string>& arguments);
+    // A child still running is ended at once and waited for.
+    ~ChildProcess();
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+
+    // Writes to its standard input; false when it reads no more (it ended, or closed it).
+    bool write(const void* data, std::size_t size);
+    // Closes its standard input and waits for it to end: "" when it ended with status 0,
+    // otherwise how it ended ("exit status 1", "ended by signal 9").
+    std::string finish();
+    // Ends it at once, without waiting for it; a write in another thread then returns false.
+    void terminate();
+    // The last line it wrote that was not empty; complete once it has ended.
+    std::string lastLine() const;
+
+private:
+    void readOutput();
+    void closeInput();
+
+#ifdef _WIN32
+    void* process_ = nullptr;
+    void* input_ = nullptr;
+    void* output_ = nullptr;
+#else
+    int pid_ = -1;
+    int input_ = -1;
+    int output_ = -1;
+#endif
+    bool ended_ = false;
+    std::string ending_;
+    std::thread reader_;
+    mutable std::mutex mutex_;
+    std::string lastLine_;
+};
+
+}  // namespace varirid

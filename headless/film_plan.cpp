@@ -1,0 +1,145 @@
+#include "film_plan.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+
+namespace varirid {
+
+FilmPlan::FilmPlan(const std::array<double, 4>& start, double x, double y, double factor, int32_t frames,
+                   int32_t startDepth, int32_t endDepth)
+    : start_(start), x_(x), y_(y), factor_(factor), frames_(frames), startDepth_(startDepth), endDepth_(endDepth) {}
+
+FrameView FilmPlan::scaled(int32_t k, double scale) const {
+    // Frame 0 is the start view itself: P + (B - P) need not give B back to the bit.
+    if (k == 0) return {start_, startDepth_};
+    FrameView view{};
+    view.bounds[0] = x_ + (start_[0] - x_) / scale;
+    view.bounds[1] = x_ + (start_[1] - x_) / scale;
+    view.bounds[2] = y_ + (start_[2] - y_) / scale;
+    view.bounds[3] = y_ + (start_[3] - y_) / scale;
+    view.depth = interpolatedDepth(startDepth_, endDepth_, k, frames_);
+    return view;
+}
+
+FrameView FilmPlan::frame(int32_t k) const {
+    double scale = 1;
+    for (int32_t i = 0; i < k; ++i) scale *= factor_;
+    return scaled(k, scale);
+}
+
+std::string FilmPlan::manifest() const {
+    std::string text = "frame\tlinks\trechts\toben\tunten\tdepth\n";
+    double scale = 1;
+    for (int32_t k = 0; k < frames_; ++k) {
+        if (k > 0) scale *= factor_;
+        const FrameView view = scaled(k, scale);
+        text += std::to_string(k);
+        for (const double bound : view.bounds) {
+            text += '\t';
+            text += hexFloat(bound);
+        }
+        text += '\t';
+        text += std::to_string(view.depth);
+        text += '\n';
+    }
+    return text;
+}
+
+int32_t interpolatedDepth(int32_t first, int32_t last, int32_t k, int32_t n) {
+    if (n <= 1) return first;
+    // |last - first| < 2^32 and k < 2^31: the product fits in 64 bits.
+    const int64_t along = (static_cast<int64_t>(last) - first) * k;
+    const int64_t steps = n - 1;
+    int64_t share = along / steps;
+    const int64_t rest = along % steps;
+    if (2 * std::llabs(rest) >= steps) share += along < 0 ? -1 : 1;
+    return static_cast<int32_t>(first + share);
+}
+
+std::string hexFloat(double value) {
+    if (std::isnan(value)) return std::signbit(value) ? "-nan" : "nan";
+    if (std::isinf(value)) return value < 0 ? "-inf" : "inf";
+    uint64_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    const auto biased = static_cast<int>((bits >> 52) & 0x7FF);
+    uint64_t fraction = bits & ((uint64_t{1} << 52) - 1);
+    // Subnormal numbers keep the smallest exponent with a leading 0, as zero has exponent 0.
+    const int exponent = biased != 0 ? biased - 1023 : (fraction != 0 ? -1022 : 0);
+    char text[40];
+    char* out = text;
+    if ((bits >> 63) != 0) *out++ = '-';
+    *out++ = '0';
+    *out++ = 'x';
+    *out++ = biased != 0 ? '1' : '0';
+    if (fraction != 0) {
+        int digits = 13;
+        while ((fraction & 0xF) == 0) {
+            fraction >>= 4;
+            --digits;
+        }
+        *out++ = '.';
+        for (int i = digits - 1; i >= 0; --i) *out++ = "0123456789abcdef"[(fraction >> (4 * i)) & 0xF];
+    }
+    std::snprintf(out, static_cast<std::size_t>(text + sizeof text - out), "p%+d", exponent);
+    return text;
+}
+
+namespace {
+
+bool isSeparator(char c) {
+#ifdef _WIN32
+    if (c == '\\') return true;
+#endif
+    return c == '/';
+}
+
+}  // namespace
+
+FramePattern::FramePattern(std::string pattern) {
+    std::string* out = &before_;
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+        const char c = pattern[i];
+        if (hasField_ && isSeparator(c)) {
+            throw std::invalid_argument("the frame number belongs in the file's name, not in a folder's");
+        }
+        if (c != '%') {
+            *out += c;
+            continue;
+        }
+        std::size_t at = i + 1;
+        if (at < pattern.size() && pattern[at] == '%') {
+            *out += '%';
+            i = at;
+            continue;
+        }
+        const bool zeros = at < pattern.size() && pattern[at] == '0';
+        if (zeros) ++at;
+        int width = 0;
+        while (at < pattern.size() && pattern[at] >= '0' && pattern[at] <= '9' && width < 100) {
+            width = width * 10 + (pattern[at++] - '0');
+        }
+        if (at >= pattern.size() || pattern[at] != 'd' || width >= 100) {
+            throw std::invalid_argument("a '%' that starts no frame number such as %05d (write a '%' of the name as '%%')");
+        }
+        if (hasField_) throw std::invalid_argument("more than one frame number field");
+        hasField_ = true;
+        zeros_ = zeros;
+        width_ = width;
+        out = &after_;
+        i = at;
+    }
+}
+
+std::string FramePattern::name(int32_t frame) const {
+    if (!hasField_) return before_;
+    std::string number = std::to_string(frame);
+    if (static_cast<int>(number.size()) < width_) {
+        number.insert(0, static_cast<std::size_t>(width_) - number.size(), zeros_ ? '0' : ' ');
+    }
+    return before_ + number + after_;
+}
+
+}  // namespace varirid

@@ -1,0 +1,77 @@
+#pragma once
+
+// A zoom film: a run of ordinary views, each the start view scaled about one point of the
+// plane, frame by frame, and the names and the list its frames are written under.
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace varirid {
+
+// One frame: the four bounds as --bounds takes them (Links, Rechts, Oben, Unten) and its depth.
+struct FrameView {
+    std::array<double, 4> bounds;
+    int32_t depth;
+
+    bool operator==(const FrameView&) const = default;
+};
+
+class FilmPlan {
+public:
+    // Frame 0 is `start` at `startDepth`; each frame is `factor` times narrower than the one
+    // before, about the point (x, y); the depth goes linearly to `endDepth` at the last frame.
+    FilmPlan(const std::array<double, 4>& start, double x, double y, double factor, int32_t frames,
+             int32_t startDepth, int32_t endDepth);
+
+    int32_t frames() const { return frames_; }
+    // Frame 0 is the start; frame k's bounds are B_k = P + (B_0 - P) / F^k for each bound, with F^k the product of k factors, multiplied
+    // one at a time in doubles, so that every platform gets the same bits (pow's last bit
+    // differs between C libraries). Costs k multiplications.
+    FrameView frame(int32_t k) const;
+    // The list of every frame: a header line, then a line a frame with its number, its
+    // bounds as hexadecimal floating point and its depth, separated by tabs.
+    std::string manifest() const;
+
+private:
+    FrameView scaled(int32_t k, double scale) const;
+
+    std::array<double, 4> start_;
+    double x_;
+    double y_;
+    double factor_;
+    int32_t frames_;
+    int32_t startDepth_;
+    int32_t endDepth_;
+};
+
+// The depth of frame k of n, from `first` at frame 0 to `last` at frame n - 1 along a straight
+// line, rounded to the nearest integer, halves away from zero; computed exactly.
+int32_t interpolatedDepth(int32_t first, int32_t last, int32_t k, int32_t n);
+
+// `value` as C's printf prints it with %a in the GNU C library ("0x1.8p+1", "-0x0p+0",
+// "0x0.0000000000001p-1022", "inf", "nan"), on every platform; strtod reads it back exactly.
+std::string hexFloat(double value);
+
+// The name of each frame made from one containing a frame number field: %d, or with a width
+// (%5d) or zeros in front (%05d); "%%" stands for one '%'.
+class FramePattern {
+public:
+    // Throws std::invalid_argument with the reason for a '%' that starts no such field, a
+    // second field, or a field in the name of a folder.
+    explicit FramePattern(std::string pattern);
+
+    bool hasField() const { return hasField_; }
+    std::string name(int32_t frame) const;
+    // The name with the field as frame 0 fills it: what the extension is read from.
+    std::string firstName() const { return name(0); }
+
+private:
+    std::string before_;
+    std::string after_;
+    bool hasField_ = false;
+    bool zeros_ = false;
+    int width_ = 0;
+};
+
+}  // namespace varirid

@@ -1,0 +1,137 @@
+#include "video_output.h"
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+#include "error.h"
+
+namespace varirid {
+
+std::vector<std::string> ffmpegArguments(VideoCodec codec, int32_t width, int32_t height, int32_t fps,
+                                         const std::string& path) {
+    std::vector<std::string> arguments = {
+        "-hide_banner", "-loglevel", "error", "-y",
+        "-f", "rawvideo", "-pix_fmt", "bgr0",
+        "-video_size", std::to_string(width) + "x" + std::to_string(height),
+        "-framerate", std::to_string(fps), "-i", "pipe:0"};
+    const std::vector<std::string> encoding =
+        codec == VideoCodec::Ffv1
+            ? std::vector<std::string>{"-c:v", "ffv1", "-level", "3", "-f", "matroska"}
+            // Players take HD video for BT.709; the conversion and the tags say so.
+            : std::vector<std::string>{"-vf", "scale=out_color_matrix=bt709:out_range=tv,format=yuv420p",
+                                       "-c:v", "libx264", "-crf", "18", "-colorspace", "bt709",
+                                       "-color_primaries", "bt709", "-color_trc", "bt709", "-color_range", "tv",
+                                       "-movflags", "+faststart", "-f", "mp4"};
+    arguments.insert(arguments.end(), encoding.begin(), encoding.end());
+    // file: takes the name as it is: one starting with '-' or holding ':' is no option or protocol.
+    arguments.push_back("file:" + path);
+    return arguments;
+}
+
+// One frame's rows, kept until commit() hands them to the video.
+class VideoFrame : public PictureWriter {
+public:
+    VideoFrame(VideoOutput& video, std::vector<Pixel> pixels) : video_(video), pixels_(std::move(pixels)) {
+        pixels_.resize(static_cast<std::size_t>(video.width_) * static_cast<std::size_t>(video.height_));
+    }
+
+    void addRows(const PictureView& rows) override {
+        const auto width = static_cast<std::size_t>(video_.width_);
+        for (int32_t y = 0; y < rows.height; ++y) {
+            std::memcpy(pixels_.data() + (rowsDone_ + static_cast<std::size_t>(y)) * width, rows.row(y),
+                        width * sizeof(Pixel));
+        }
+        rowsDone_ += static_cast<std::size_t>(rows.height);
+    }
+
+    void commit() override { video_.submit(std::move(pixels_)); }
+
+private:
+    VideoOutput& video_;
+    std::vector<Pixel> pixels_;
+    std::size_t rowsDone_ = 0;
+};
+
+VideoOutput::VideoOutput(const std::string& ffmpeg, VideoCodec codec, int32_t width, int32_t height, int32_t fps,
+                         const std::string& path)
+    : width_(width),
+      height_(height),
+      file_((requireSize(width, height), path)),
+      ffmpeg_(ffmpeg, ffmpegArguments(codec, width, height, fps, file_.writtenPath())) {
+    feeder_ = std::thread([this] { feed(); });
+}
+
+VideoOutput::~VideoOutput() {
+    {
+        const std::lock_guard lock(mutex_);
+        closing_ = true;
+    }
+    changed_.notify_all();
+    // A write the thread is in returns once ffmpeg is gone.
+    if (!finished_) ffmpeg_.terminate();
+    if (feeder_.joinable()) feeder_.join();
+}
+
+std::unique_ptr<PictureWriter> VideoOutput::nextFrame() {
+    const std::lock_guard lock(mutex_);
+    return std::make_unique<VideoFrame>(*this, std::move(spare_));
+}
+
+void VideoOutput::submit(std::vector<Pixel> frame) {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return !waiting_ || broken_; });
+    if (broken_) {
+        lock.unlock();
+        fail();
+    }
+    waiting_ = std::move(frame);
+    changed_.notify_all();
+}
+
+void VideoOutput::feed() {
+    for (;;) {
+        std::vector<Pixel> frame;
+        {
+            std::unique_lock lock(mutex_);
+            changed_.wait(lock, [&] { return waiting_ || closing_; });
+            if (!waiting_) return;
+            frame = std::move(*waiting_);
+            waiting_.reset();
+        }
+        changed_.notify_all();
+        const bool taken = ffmpeg_.write(frame.data(), frame.size() * sizeof(Pixel));
+        const std::lock_guard lock(mutex_);
+        spare_ = std::move(frame);
+        if (!taken) {
+            broken_ = true;
+            changed_.notify_all();
+            return;
+        }
+    }
+}
+
+void VideoOutput::fail() {
+    if (feeder_.joinable()) feeder_.join();
+    const std::string ending = ffmpeg_.finish();
+    std::string text = "varirid-render: ffmpeg failed";
+    if (!ending.empty()) text += " (" + ending + ")";
+    const std::string last = ffmpeg_.lastLine();
+    if (!last.empty()) text += ": " + last;
+    finished_ = true;
+    throw Error(text);
+}
+
+void VideoOutput::finish() {
+    {
+        const std::lock_guard lock(mutex_);
+        closing_ = true;
+    }
+    changed_.notify_all();
+    feeder_.join();
+    if (broken_ || !ffmpeg_.finish().empty()) fail();
+    finished_ = true;
+    file_.commit();
+}
+
+}  // namespace varirid
