@@ -34,6 +34,15 @@ void writeManifest(const std::string& path, const std::string& text) {
     file.commit();
 }
 
+// A film's frames usually get a folder of their own: it is made when it is not there yet.
+void makeFolderFor(const std::string& path) {
+    const auto folder = pathFromUtf8(path).parent_path();
+    std::error_code error;
+    if (folder.empty() || std::filesystem::is_directory(folder, error)) return;
+    std::filesystem::create_directories(folder, error);
+    // A folder that cannot be made is reported by the file that cannot be created in it.
+}
+
 bool exists(const std::string& path) {
     std::error_code error;
     return std::filesystem::exists(pathFromUtf8(path), error);
@@ -62,6 +71,11 @@ void makeFilm(const Options& options, const ViewRecord& start, const PictureRun&
     for (int32_t k = first; k <= last; ++k) {
         if (!(options.skipExisting && pattern && exists(pattern->name(k)))) frames.push_back(k);
     }
+    if (pattern) makeFolderFor(pattern->firstName());
+    if (options.pictureFile && !pattern) makeFolderFor(*options.pictureFile);
+    const auto manifest = manifestPath(options);
+    if (manifest && *manifest != "-") makeFolderFor(*manifest);
+
     std::unique_ptr<VideoOutput> video;
     if (output == FilmOutput::Mkv || output == FilmOutput::Mp4) {
         video = std::make_unique<VideoOutput>(findVideoEncoder(options).path,
@@ -69,7 +83,7 @@ void makeFilm(const Options& options, const ViewRecord& start, const PictureRun&
                                               options.width, options.height, options.fps.value_or(kDefaultFps),
                                               *options.pictureFile);
     }
-    if (const auto manifest = manifestPath(options)) writeManifest(*manifest, plan.manifest());
+    if (manifest) writeManifest(*manifest, plan.manifest());
 
     const auto total = static_cast<double>(frames.size());
     for (std::size_t i = 0; i < frames.size(); ++i) {

@@ -1,0 +1,221 @@
+# End-to-end checks of varirid-render's zoom films: every frame equals the single render of
+# its line in the list, made whole or in parts, resumed after a stop, and as a video. RENDER
+# runs through EMULATOR; FAKE is a stand-in for ffmpeg (a script, or an .exe on Windows).
+cmake_policy(SET CMP0054 NEW)
+file(REMOVE_RECURSE "${WORK}")
+file(MAKE_DIRECTORY "${WORK}")
+
+function(render expected_status)
+  execute_process(COMMAND ${EMULATOR} "${RENDER}" ${ARGN}
+    RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT status STREQUAL expected_status)
+    message(FATAL_ERROR "varirid-render ${ARGN}: exit ${status}, expected ${expected_status}\n${out}\n${err}")
+  endif()
+  set(out "${out}" PARENT_SCOPE)
+  set(err "${err}" PARENT_SCOPE)
+endfunction()
+
+function(expect_same_files a b)
+  file(SHA256 "${a}" first)
+  file(SHA256 "${b}" second)
+  if(NOT first STREQUAL second)
+    message(FATAL_ERROR "${a} and ${b} differ")
+  endif()
+endfunction()
+
+function(expect_no_leftovers folder what)
+  file(GLOB left "${folder}/.varirid-*")
+  if(left)
+    message(FATAL_ERROR "${what}: left ${left}")
+  endif()
+endfunction()
+
+# A small film into the seahorse valley, its depth growing from 100 to 600.
+set(film --size 48x36 --frames 12 --zoom-to 0.743643887037151,0.131825904205330 --zoom-factor 1.7
+    --depth 100 --depth-end 600 --quiet)
+
+# The whole film as PNG frames, and every fourth frame again as a single render of its line
+# in the list; the GIF frames take two passes each.
+render(0 ${film} -o "${WORK}/whole/f%03d.png")
+render(0 ${film} -o "${WORK}/gif/%d.gif" --manifest "${WORK}/gif.tsv")
+expect_same_files("${WORK}/whole/frames.tsv" "${WORK}/gif.tsv")
+file(STRINGS "${WORK}/whole/frames.tsv" lines)
+list(LENGTH lines count)
+if(NOT count EQUAL 13)
+  message(FATAL_ERROR "frames.tsv: ${count} lines, expected a header and 12 frames")
+endif()
+list(GET lines 0 header)
+if(NOT header STREQUAL "frame\tlinks\trechts\toben\tunten\tdepth")
+  message(FATAL_ERROR "frames.tsv header: '${header}'")
+endif()
+foreach(k 0 4 8 11)
+  math(EXPR line "${k} + 1")
+  list(GET lines ${line} row)
+  string(REPLACE "\t" ";" row "${row}")
+  list(GET row 0 number)
+  list(SUBLIST row 1 4 bounds)
+  list(GET row 5 depth)
+  string(REPLACE ";" "," bounds "${bounds}")
+  if(NOT number EQUAL k)
+    message(FATAL_ERROR "frames.tsv line ${line} is frame ${number}")
+  endif()
+  render(0 --size 48x36 --bounds ${bounds} --depth ${depth} -o "${WORK}/single${k}.png")
+  render(0 --size 48x36 --bounds ${bounds} --depth ${depth} -o "${WORK}/single${k}.gif")
+  string(SUBSTRING "00${k}" 0 3 padded)
+  string(LENGTH "00${k}" long)
+  math(EXPR from "${long} - 3")
+  string(SUBSTRING "00${k}" ${from} 3 padded)
+  expect_same_files("${WORK}/whole/f${padded}.png" "${WORK}/single${k}.png")
+  expect_same_files("${WORK}/gif/${k}.gif" "${WORK}/single${k}.gif")
+  message(STATUS "frame ${k} (depth ${depth}) equals the single render of its line")
+endforeach()
+if(NOT lines MATCHES "\t600$")
+  message(FATAL_ERROR "the last frame's depth is not 600")
+endif()
+
+# In two parts at once, as a job runner would spread them: the same frames and the same list.
+if(WINDOWS)
+  render(0 ${film} -o "${WORK}/parts/f%03d.png" --frame-range 0:5)
+  render(0 ${film} -o "${WORK}/parts/f%03d.png" --frame-range 6:99)
+  message(STATUS "parts made one after the other (no GNU parallel for Windows programs)")
+else()
+  find_program(PARALLEL parallel REQUIRED)
+  execute_process(COMMAND "${PARALLEL}" --will-cite -q -j2 ${EMULATOR} "${RENDER}" ${film}
+      -o "${WORK}/parts/f%03d.png" --frame-range {} ::: 0:5 6:99
+    RESULT_VARIABLE status ERROR_VARIABLE err)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "parallel: exit ${status}\n${err}")
+  endif()
+endif()
+file(GLOB parts RELATIVE "${WORK}/parts" "${WORK}/parts/*")
+file(GLOB whole RELATIVE "${WORK}/whole" "${WORK}/whole/*")
+if(NOT parts STREQUAL whole)
+  message(FATAL_ERROR "the parts made ${parts}, the whole film ${whole}")
+endif()
+foreach(name ${whole})
+  expect_same_files("${WORK}/whole/${name}" "${WORK}/parts/${name}")
+endforeach()
+
+# --skip-existing leaves the frames that are there and makes the others.
+file(COPY "${WORK}/whole/" DESTINATION "${WORK}/resume")
+file(REMOVE "${WORK}/resume/f003.png" "${WORK}/resume/f010.png")
+file(WRITE "${WORK}/resume/f004.png" "kept")
+render(0 ${film} -o "${WORK}/resume/f%03d.png" --skip-existing)
+file(READ "${WORK}/resume/f004.png" kept)
+if(NOT kept STREQUAL "kept")
+  message(FATAL_ERROR "--skip-existing made frame 4 again")
+endif()
+expect_same_files("${WORK}/whole/f003.png" "${WORK}/resume/f003.png")
+expect_same_files("${WORK}/whole/f010.png" "${WORK}/resume/f010.png")
+
+# A stop ends the film: the frames written stay, whole, and the one in work leaves nothing;
+# --skip-existing then completes it.
+if(NOT WINDOWS)
+  set(long --size 400x300 --frames 40 --zoom-to 0.743643887037151,0.131825904205330 --zoom-factor 1.3
+      --depth 2000 --quiet --threads 1)
+  execute_process(COMMAND bash -c [=[
+      set -m
+      "$@" & pid=$!
+      for i in $(seq 1200); do
+        [ -e "$0/f002.png" ] && break
+        kill -0 $pid 2>/dev/null || break
+        sleep 0.05
+      done
+      kill -INT $pid
+      wait $pid]=] "${WORK}/stopped"
+      ${EMULATOR} "${RENDER}" ${long} -o "${WORK}/stopped/f%03d.png"
+    RESULT_VARIABLE status)
+  if(NOT status EQUAL 130)
+    message(FATAL_ERROR "SIGINT during a film: exit ${status}, expected 130")
+  endif()
+  expect_no_leftovers("${WORK}/stopped" "SIGINT during a film")
+  file(GLOB made "${WORK}/stopped/f*.png")
+  list(LENGTH made made)
+  if(made LESS 3 OR made EQUAL 40)
+    message(FATAL_ERROR "SIGINT during a film: ${made} frames made")
+  endif()
+  render(0 ${long} -o "${WORK}/stopped/f%03d.png" --skip-existing --frame-range 0:5)
+  render(0 ${long} -o "${WORK}/fresh/f%03d.png" --frame-range 0:5)
+  foreach(k 0 1 2 3 4 5)
+    expect_same_files("${WORK}/stopped/f00${k}.png" "${WORK}/fresh/f00${k}.png")
+  endforeach()
+  message(STATUS "stopped after ${made} frames, resumed")
+endif()
+
+# A video needs ffmpeg: without it on the PATH, a message and exit 2, and nothing written.
+set(saved_path "$ENV{PATH}")
+if(WINDOWS)
+  set(ENV{WINEPATH} "")
+else()
+  set(ENV{PATH} "/nonexistent")
+endif()
+render(2 ${film} -o "${WORK}/none/zoom.mkv")
+if(NOT err MATCHES "ffmpeg, which is not on the PATH" OR EXISTS "${WORK}/none")
+  message(FATAL_ERROR "no ffmpeg: '${err}'")
+endif()
+
+# A stand-in for ffmpeg: the frames reach it whole, in order; one that fails, or is killed,
+# is an error naming its last line, and leaves no video.
+file(MAKE_DIRECTORY "${WORK}/fake/bin")
+if(WINDOWS)
+  file(COPY_FILE "${FAKE}" "${WORK}/fake/bin/ffmpeg.exe")
+  set(ENV{WINEPATH} "Z:${WORK}/fake/bin")
+else()
+  file(COPY_FILE "${FAKE}" "${WORK}/fake/bin/ffmpeg")
+  file(CHMOD "${WORK}/fake/bin/ffmpeg" PERMISSIONS OWNER_READ OWNER_EXECUTE OWNER_WRITE)
+  set(ENV{PATH} "${WORK}/fake/bin:${saved_path}")
+endif()
+set(ENV{FAKE_FFMPEG} copy)
+render(0 ${film} -o "${WORK}/fake/zoom.mkv")
+file(SIZE "${WORK}/fake/zoom.mkv" size)
+math(EXPR expected "12 * 48 * 36 * 4")
+if(NOT size EQUAL expected)
+  message(FATAL_ERROR "the stand-in got ${size} bytes, expected ${expected}")
+endif()
+foreach(way "fail;exit status 1;Unknown encoder 'libx264'" "die;(ended by signal 9|exit status 9);about to be killed")
+  list(GET way 0 mode)
+  list(GET way 1 ending)
+  list(GET way 2 line)
+  set(ENV{FAKE_FFMPEG} ${mode})
+  file(WRITE "${WORK}/fake/old.mp4" "old")
+  render(1 ${film} -o "${WORK}/fake/old.mp4")
+  if(NOT err MATCHES "^varirid-render: ffmpeg failed \\(${ending}\\): ${line}\n$")
+    message(FATAL_ERROR "ffmpeg that does '${mode}': '${err}'")
+  endif()
+  file(READ "${WORK}/fake/old.mp4" kept)
+  if(NOT kept STREQUAL "old")
+    message(FATAL_ERROR "ffmpeg that does '${mode}': the old video was replaced")
+  endif()
+  expect_no_leftovers("${WORK}/fake" "ffmpeg that does '${mode}'")
+endforeach()
+unset(ENV{FAKE_FFMPEG})
+set(ENV{PATH} "${saved_path}")
+
+# The real ffmpeg (not for the Windows builds, which have none): the lossless video holds the
+# PNG frames exactly; the one for sharing is H.264 in 4:2:0 at the frames a second asked for.
+if(NOT WINDOWS)
+  find_program(FFMPEG ffmpeg REQUIRED)
+  find_program(FFPROBE ffprobe REQUIRED)
+  render(0 ${film} -o "${WORK}/video/zoom.mkv")
+  render(0 ${film} -o "${WORK}/video/zoom.mp4" --fps 25)
+  execute_process(COMMAND "${FFMPEG}" -v error -i "${WORK}/video/zoom.mkv" -f rawvideo -pix_fmt rgb24
+      "${WORK}/video/mkv.rgb" RESULT_VARIABLE s1)
+  execute_process(COMMAND "${FFMPEG}" -v error -i "${WORK}/whole/f%03d.png" -f rawvideo -pix_fmt rgb24
+      "${WORK}/video/png.rgb" RESULT_VARIABLE s2)
+  if(NOT "${s1}${s2}" STREQUAL "00")
+    message(FATAL_ERROR "ffmpeg could not decode the video or the frames")
+  endif()
+  file(SIZE "${WORK}/video/png.rgb" size)
+  if(NOT size EQUAL 12*48*36*3 AND NOT size EQUAL 62208)
+    message(FATAL_ERROR "the PNG frames decode to ${size} bytes")
+  endif()
+  expect_same_files("${WORK}/video/mkv.rgb" "${WORK}/video/png.rgb")
+  execute_process(COMMAND "${FFPROBE}" -v error -count_frames -show_entries
+      stream=codec_name,pix_fmt,width,height,r_frame_rate,nb_read_frames -of compact=p=0:nk=1
+      "${WORK}/video/zoom.mp4" OUTPUT_VARIABLE probed OUTPUT_STRIP_TRAILING_WHITESPACE)
+  if(NOT probed STREQUAL "h264|48|36|yuv420p|25/1|12")
+    message(FATAL_ERROR "zoom.mp4: ${probed}")
+  endif()
+  expect_no_leftovers("${WORK}/video" "videos")
+  message(STATUS "zoom.mkv holds the frames exactly; zoom.mp4: ${probed}")
+endif()
