@@ -22,6 +22,10 @@
 #include "view.h"
 #include "windows_console.h"
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace {
 
 using namespace varirid;
@@ -143,4 +147,14 @@ int render(int argc, char** argv) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return finishStandardOutput(render(argc, argv)); }
+int main(int argc, char** argv) {
+#ifdef __GLIBC__
+    // A band's buffers, and a film's frame after frame, are megabytes each, which the C
+    // library would map fresh from the system at every allocation and unmap again: every
+    // page of them a fault, and zeroed, each time. Kept in the heap instead, the next band
+    // or frame takes the pages the last one left.
+    mallopt(M_MMAP_THRESHOLD, 16 << 20);
+    mallopt(M_TRIM_THRESHOLD, 64 << 20);
+#endif
+    return finishStandardOutput(render(argc, argv));
+}
