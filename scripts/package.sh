@@ -43,7 +43,7 @@ for preset in x64 x86; do
   [ "$(dpkg-deb --field "$deb" Version)" = "$version" ] || fail "$deb: wrong version"
   [ "$(dpkg-deb --field "$deb" Architecture)" = "$arch" ] || fail "$deb: wrong architecture"
   relations="$(dpkg-deb --field "$deb" Depends), $(dpkg-deb --field "$deb" Recommends)"
-  for needed in libc6 libqt6widgets6 zlib1g qt6-translations-l10n qt6-qpa-plugins; do
+  for needed in libc6 libqt6widgets6 zlib1g qt6-translations-l10n qt6-qpa-plugins ffmpeg; do
     [[ ", $relations," == *", $needed"[\ ,]* ]] || fail "$deb does not ask for $needed"
   done
 
@@ -73,6 +73,10 @@ for preset in x64 x86; do
     fail "theme icon differs from the window's icon"
   "${emulator[@]}" "$root/usr/bin/varirid-render" --size 64x48 --julia -o "$work/julia-$arch.png" --status
   pngcheck -q "$work/julia-$arch.png" >/dev/null || fail "the unpacked varirid-render drew no valid PNG"
+  "${emulator[@]}" "$root/usr/bin/varirid-render" --size 64x48 --frames 3 --zoom-to 0.75,0.1 --zoom-factor 2 \
+    -o "$work/film-$arch.mkv"
+  [ "$(ffprobe -v error -count_frames -show_entries stream=codec_name,nb_read_frames -of csv=p=0 "$work/film-$arch.mkv")" = ffv1,3 ] ||
+    fail "the unpacked varirid-render made no video of 3 frames with ffmpeg"
 done
 echo "== packages in $out:"
 ls -l "$out"

@@ -11,6 +11,7 @@ amd64=(
   qemu-user xvfb xdotool xclip x11-apps x11-utils
   imagemagick pngcheck libjpeg-turbo-progs giflib-tools fonts-dejavu-core
   dpkg-dev scdoc lintian
+  ffmpeg parallel
 )
 i386=(
   qt6-base-dev:i386 qt6-qpa-plugins:i386 zlib1g-dev:i386 libjpeg62-turbo-dev:i386 libgif-dev:i386
