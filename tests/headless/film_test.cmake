@@ -217,5 +217,28 @@ if(NOT WINDOWS)
     message(FATAL_ERROR "zoom.mp4: ${probed}")
   endif()
   expect_no_leftovers("${WORK}/video" "videos")
+  # A stop while ffmpeg encodes: ffmpeg is ended, and neither the video nor its
+  # temporary file is left.
+  execute_process(COMMAND bash -c [=[
+      set -m
+      "$@" & pid=$!
+      for i in $(seq 1200); do
+        compgen -G "$0/.varirid-*" >/dev/null && break
+        kill -0 $pid 2>/dev/null || break
+        sleep 0.05
+      done
+      sleep 1
+      kill -TERM $pid
+      wait $pid]=] "${WORK}/video"
+      ${EMULATOR} "${RENDER}" --size 400x300 --frames 400 --zoom-to 0.743643887037151,0.131825904205330
+      --zoom-factor 1.05 --depth 2000 --quiet --threads 1 -o "${WORK}/video/stopped.mkv"
+    RESULT_VARIABLE status)
+  if(NOT status EQUAL 143)
+    message(FATAL_ERROR "SIGTERM during a video: exit ${status}, expected 143")
+  endif()
+  if(EXISTS "${WORK}/video/stopped.mkv")
+    message(FATAL_ERROR "SIGTERM during a video: the video was left")
+  endif()
+  expect_no_leftovers("${WORK}/video" "SIGTERM during a video")
   message(STATUS "zoom.mkv holds the frames exactly; zoom.mp4: ${probed}")
 endif()
