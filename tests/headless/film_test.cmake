@@ -2,18 +2,7 @@
 # its line in the list, made whole or in parts, resumed after a stop, and as a video. RENDER
 # runs through EMULATOR; FAKE is a stand-in for ffmpeg (a script, or an .exe on Windows).
 cmake_policy(SET CMP0054 NEW)
-file(REMOVE_RECURSE "${WORK}")
-file(MAKE_DIRECTORY "${WORK}")
-
-function(render expected_status)
-  execute_process(COMMAND ${EMULATOR} "${RENDER}" ${ARGN}
-    RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
-  if(NOT status STREQUAL expected_status)
-    message(FATAL_ERROR "varirid-render ${ARGN}: exit ${status}, expected ${expected_status}\n${out}\n${err}")
-  endif()
-  set(out "${out}" PARENT_SCOPE)
-  set(err "${err}" PARENT_SCOPE)
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/render_functions.cmake)
 
 function(expect_same_files a b)
   file(SHA256 "${a}" first)

@@ -1,17 +1,6 @@
 # End-to-end checks of varirid-render: run it (through the emulator in the 32-bit build)
 # and look at its exit status, its output and the files it writes.
-file(REMOVE_RECURSE "${WORK}")
-file(MAKE_DIRECTORY "${WORK}")
-
-function(render expected_status)
-  execute_process(COMMAND ${EMULATOR} "${RENDER}" ${ARGN}
-    RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
-  if(NOT status STREQUAL expected_status)
-    message(FATAL_ERROR "varirid-render ${ARGN}: exit ${status}, expected ${expected_status}\n${out}\n${err}")
-  endif()
-  set(out "${out}" PARENT_SCOPE)
-  set(err "${err}" PARENT_SCOPE)
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/render_functions.cmake)
 
 function(expect_match what regex text)
   if(NOT text MATCHES "${regex}")

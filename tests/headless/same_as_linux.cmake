@@ -4,6 +4,15 @@
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}/windows" "${WORK}/linux")
 
+# The command that runs varirid-render on `side`.
+macro(set_command side)
+  if("${side}" STREQUAL "windows")
+    set(command ${EMULATOR} "${RENDER}")
+  else()
+    set(command "${REFERENCE}")
+  endif()
+endmacro()
+
 set(views
   "start"
   "julia --julia --auto-colour --size 300x200"
@@ -13,11 +22,7 @@ foreach(view IN LISTS views)
   separate_arguments(parts UNIX_COMMAND "${view}")
   list(POP_FRONT parts name)
   foreach(side windows linux)
-    if(side STREQUAL "windows")
-      set(command ${EMULATOR} "${RENDER}")
-    else()
-      set(command "${REFERENCE}")
-    endif()
+    set_command(${side})
     set(out "${WORK}/${side}/${name}")
     execute_process(COMMAND ${command} ${parts} --counts "${out}.counts" --colours "${out}.colours"
         -o "${out}.png" RESULT_VARIABLE s1)
@@ -43,11 +48,7 @@ endforeach()
 # A zoom film: the list of its frames (bounds formed by repeated multiplication, printed in
 # hexadecimal by the program itself) and its frames, the same bytes on both.
 foreach(side windows linux)
-  if(side STREQUAL "windows")
-    set(command ${EMULATOR} "${RENDER}")
-  else()
-    set(command "${REFERENCE}")
-  endif()
+  set_command(${side})
   execute_process(COMMAND ${command} --size 64x48 --frames 40 --zoom-to 0.743643887037151,0.131825904205330
       --zoom-factor 1.37 --depth 100 --depth-end 1200 --frame-range 30:39 -o "${WORK}/${side}/film/f%02d.png"
     RESULT_VARIABLE status)
