@@ -33,6 +33,31 @@ TEST(ProgressLine, GivesUpItsPartsAsTheTerminalNarrows) {
     for (const auto& c : cases) EXPECT_EQ(progressLine(0.42, 75, 100, c.columns), c.line) << c.columns << " columns";
 }
 
+// A film's line begins with the frames done; it keeps them as long as the percentage fits
+// beside them, and then gives them up before the percentage.
+TEST(ProgressLine, KeepsItsLabelWhileThePercentageFitsBesideIt) {
+    const std::string times = " 42 %  1:15 elapsed, 1:40 left";
+    const std::string label = "12/300 frames  ";
+    const struct {
+        int columns;
+        std::string line;
+    } cases[] = {
+        {80, label + "[############..................] " + times},
+        {59, label + "[####......] " + times},
+        {58, label + times},
+        {46, label + times},
+        {45, label + " 42 %  1:40 left"},
+        {32, label + " 42 %  1:40 left"},
+        {31, label + " 42 %"},
+        {21, label + " 42 %"},
+        {20, " 42 %  1:40 left"},
+        {6, " 42 %"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(progressLine(0.42, 75, 100, c.columns, "12/300 frames"), c.line) << c.columns << " columns";
+    }
+}
+
 // Whatever the width and the times, the line leaves the last column free, so that the
 // terminal never wraps it and the next redraw overwrites all of it.
 TEST(ProgressLine, NeverReachesTheLastColumn) {
