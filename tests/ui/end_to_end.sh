@@ -206,7 +206,8 @@ fi
 echo "the clipboard holds the picture at full size"
 
 # "&Speichern" through the real dialog: the JPEG entry chosen and a name typed without an
-# extension give a JPEG file named .jpg, not a PNG.
+# extension give a JPEG file named .jpg, not a PNG; the name, beyond ASCII, is the one typed
+# (on Windows too, where the program's narrow code page could not hold every letter).
 save_title="Variridbild als PNG speichern"
 choose d s
 wait_until "$timeout_s" has_window "$save_title" || { echo "no save dialog"; exit 1; }
@@ -214,19 +215,23 @@ save=$(window_named "$save_title")
 focus "$save"
 # The name field has the focus; the type list follows it in the tab order. A Windows program
 # under wine sees this folder through a drive letter, and takes only such names.
-name=$work/bild
-case $varirid in *.exe) name=$($emulator winepath -w "$work/bild" | tr -d '\r') ;; esac
+saved=bild_ä
+name=$work/$saved
+case $varirid in *.exe) name=$($emulator winepath -w "$work/$saved" | tr -d '\r') ;; esac
 before=$(toplevels)
-xdotool type --delay 30 "$name"
+# Pasted rather than typed: xdotool types a letter that the keyboard map lacks (the "ä") by
+# mapping it to a spare key for a moment, which the dialog may not see in time.
+printf '%s' "$name" | xclip -selection clipboard -i >/dev/null 2>&1
+xdotool key ctrl+v
 # While the name is typed, the dialog may offer completions in a list of its own that would
 # take the keys below; nothing in the folder starts with "bild", so the list goes again.
 wait_until "$timeout_s" same_toplevels "$before" || { echo "a completion list stays open"; exit 1; }
 xdotool key Tab Down Return
-wait_until "$timeout_s" test -s "$work/bild.jpg" || { echo "no bild.jpg written"; ls "$work"; exit 1; }
+wait_until "$timeout_s" test -s "$work/$saved.jpg" || { echo "no $saved.jpg written"; ls "$work"; exit 1; }
 # The save is done when its dialog has gone and the window has the keyboard again.
 wait_until "$timeout_s" eval '! has_window "$save_title"' || { echo "the save dialog stays open"; exit 1; }
-[ ! -e "$work/bild" ] && [ ! -e "$work/bild.png" ] || { echo "the save wrote another file"; ls "$work"; exit 1; }
-djpeg -pnm -outfile "$work/bild.ppm" "$work/bild.jpg" || { echo "bild.jpg is no JPEG file"; exit 1; }
+[ ! -e "$work/$saved" ] && [ ! -e "$work/$saved.png" ] || { echo "the save wrote another file"; ls "$work"; exit 1; }
+djpeg -pnm -outfile "$work/bild.ppm" "$work/$saved.jpg" || { echo "$saved.jpg is no JPEG file"; exit 1; }
 header=$(head -c 15 "$work/bild.ppm" | tr '\n' ' ')
-[ "$header" = "P6 362 240 255 " ] || { echo "bild.jpg does not decode as a 362x240 JPEG: $header"; exit 1; }
-echo "the save dialog wrote bild.jpg with the JPEG entry chosen"
+[ "$header" = "P6 362 240 255 " ] || { echo "$saved.jpg does not decode as a 362x240 JPEG: $header"; exit 1; }
+echo "the save dialog wrote $saved.jpg with the JPEG entry chosen"
