@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFileSystemModel>
 #include <QLabel>
 #include <QLineEdit>
@@ -345,9 +346,12 @@ private slots:
                  whenOpen<QFileDialog>([&](QFileDialog* save) {
                      save->setDirectory(dir.path());
                      whenOpen<QMessageBox>([](QMessageBox* box) { box->button(QMessageBox::Yes)->click(); }, save);
-                     // Chosen and accepted, not typed: the name of a file that is there opens
-                     // the completion list once the folder is read, and it would take the keys.
-                     save->selectFile(existing.fileName());
+                     // Set and accepted, not typed: the name of a file that is there opens the
+                     // completion list once the folder is read, and it would take the keys. Set
+                     // in the name field itself: selectFile() leaves the field alone while it
+                     // has the focus, which it may have by now, and the dialog would then
+                     // accept the folder, that is, open it and stay.
+                     save->findChild<QLineEdit*>("fileNameEdit")->setText(QFileInfo(existing.fileName()).fileName());
                      static_cast<QDialog*>(save)->accept();  // the file dialog's own, through QDialog
                  });
                  QCOMPARE(dialogs.saveFileName(), std::optional<QString>(existing.fileName()));
