@@ -58,7 +58,7 @@ VideoEncoder findVideoEncoder(const Options& options) {
                 "(on Debian: apt install ffmpeg); or make the frames as pictures"};
 }
 
-void makeFilm(const Options& options, const ViewRecord& start, const PictureRun& run) {
+void makeFilm(const Options& options, const ViewRecord& start, const PictureRun& run, const VideoEncoder& encoder) {
     const FilmPlan plan({start.Links, start.Rechts, start.Oben, start.Unten}, (*options.zoomTo)[0],
                         (*options.zoomTo)[1], *options.zoomFactor, *options.frames, start.Tiefe,
                         options.depthEnd.value_or(start.Tiefe));
@@ -78,7 +78,7 @@ void makeFilm(const Options& options, const ViewRecord& start, const PictureRun&
 
     std::unique_ptr<VideoOutput> video;
     if (output == FilmOutput::Mkv || output == FilmOutput::Mp4) {
-        video = std::make_unique<VideoOutput>(findVideoEncoder(options).path,
+        video = std::make_unique<VideoOutput>(encoder.path,
                                               output == FilmOutput::Mkv ? VideoCodec::Ffv1 : VideoCodec::H264,
                                               options.width, options.height, options.fps.value_or(kDefaultFps),
                                               *options.pictureFile);

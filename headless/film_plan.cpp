@@ -6,6 +6,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "file_path.h"
+
 namespace varirid {
 
 FilmPlan::FilmPlan(const std::array<double, 4>& start, double x, double y, double factor, int32_t frames,
@@ -87,22 +89,11 @@ std::string hexFloat(double value) {
     return text;
 }
 
-namespace {
-
-bool isSeparator(char c) {
-#ifdef _WIN32
-    if (c == '\\') return true;
-#endif
-    return c == '/';
-}
-
-}  // namespace
-
 FramePattern::FramePattern(std::string pattern) {
     std::string* out = &before_;
     for (std::size_t i = 0; i < pattern.size(); ++i) {
         const char c = pattern[i];
-        if (hasField_ && isSeparator(c)) {
+        if (hasField_ && kFolderSeparators.find(c) != std::string_view::npos) {
             throw std::invalid_argument("the frame number belongs in the file's name, not in a folder's");
         }
         if (c != '%') {

@@ -80,7 +80,7 @@ int run(const Options& options) {
         }
         ProgressBar progress(stderr, !options.quiet);
         if (options.frames) {
-            makeFilm(options, view, PictureRun{platform, switches, band, progress});
+            makeFilm(options, view, PictureRun{platform, switches, band, progress}, encoder);
             return 0;
         }
         BandOutputs outputs(options, stopControl(), RunProgress{progress, 0, 1, {}},

@@ -130,16 +130,8 @@ std::vector<std::string> split(const std::string& text, char separator) {
     }
 }
 
-std::string lowerExtension(std::string_view name) {
-    std::string extension(extensionOf(name));
-    for (char& c : extension) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return extension;
-}
-
 bool isVideoName(std::string_view name) {
-    const std::string extension = lowerExtension(name);
+    const std::string extension = lowerExtensionOf(name);
     return extension == ".mkv" || extension == ".mp4";
 }
 
@@ -249,7 +241,7 @@ void checkTogether(const Options& options) {
 
 FilmOutput filmOutputOf(const Options& options) {
     if (!options.frames || !options.pictureFile) return FilmOutput::None;
-    const std::string extension = lowerExtension(*options.pictureFile);
+    const std::string extension = lowerExtensionOf(*options.pictureFile);
     if (extension == ".mkv") return FilmOutput::Mkv;
     if (extension == ".mp4") return FilmOutput::Mp4;
     return FilmOutput::Pictures;
@@ -268,11 +260,7 @@ std::optional<std::string> manifestPath(const Options& options) {
     const std::string frame = filmOutputOf(options) == FilmOutput::Pictures
                                   ? FramePattern(*options.pictureFile).firstName()
                                   : *options.pictureFile;
-#ifdef _WIN32
-    const std::size_t slash = frame.find_last_of("/\\");
-#else
-    const std::size_t slash = frame.rfind('/');
-#endif
+    const std::size_t slash = frame.find_last_of(kFolderSeparators);
     return (slash == std::string::npos ? std::string() : frame.substr(0, slash + 1)) + "frames.tsv";
 }
 

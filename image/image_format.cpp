@@ -1,6 +1,7 @@
 #include "image_format.h"
 
 #include "bmp_writer.h"
+#include "file_path.h"
 #include "gif_writer.h"
 #include "jpeg_writer.h"
 #include "png_writer.h"
@@ -8,21 +9,23 @@
 namespace varirid {
 
 std::string_view extensionOf(std::string_view fileName) {
-#ifdef _WIN32
-    constexpr std::string_view kSeparators = "/\\";  // Windows takes either between folders
-#else
-    constexpr std::string_view kSeparators = "/";
-#endif
     const std::size_t dot = fileName.rfind('.');
-    if (dot == std::string_view::npos || fileName.find_first_of(kSeparators, dot) != std::string_view::npos) return {};
+    if (dot == std::string_view::npos || fileName.find_first_of(kFolderSeparators, dot) != std::string_view::npos) {
+        return {};
+    }
     return fileName.substr(dot);
 }
 
-std::optional<ImageFormat> imageFormatOf(std::string_view fileName) {
+std::string lowerExtensionOf(std::string_view fileName) {
     std::string extension(extensionOf(fileName));
     for (char& c : extension) {
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     }
+    return extension;
+}
+
+std::optional<ImageFormat> imageFormatOf(std::string_view fileName) {
+    const std::string extension = lowerExtensionOf(fileName);
     if (extension == ".bmp") return ImageFormat::Bmp;
     if (extension == ".jpg" || extension == ".jpeg") return ImageFormat::Jpeg;
     if (extension == ".png") return ImageFormat::Png;

@@ -15,6 +15,8 @@ enum class ImageFormat { Bmp, Jpeg, Png, Gif };
 // A file name's extension as typed: the part from the last "." on, when no "/" follows it;
 // empty otherwise (a dot in a folder name only).
 std::string_view extensionOf(std::string_view fileName);
+// The extension in lower case, as the types are told apart.
+std::string lowerExtensionOf(std::string_view fileName);
 
 // The format that a file name asks for by its extension, lower-cased in A to Z only. ".bmp", ".jpg" or ".jpeg", ".png",
 // ".gif"; any other extension, or none, asks for no format.

@@ -102,18 +102,7 @@ expect_same_files("${WORK}/whole/f010.png" "${WORK}/resume/f010.png")
 if(NOT WINDOWS)
   set(long --size 400x300 --frames 40 --zoom-to 0.743643887037151,0.131825904205330 --zoom-factor 1.3
       --depth 2000 --quiet --threads 1)
-  execute_process(COMMAND bash -c [=[
-      set -m
-      "$@" & pid=$!
-      for i in $(seq 1200); do
-        [ -e "$0/f002.png" ] && break
-        kill -0 $pid 2>/dev/null || break
-        sleep 0.05
-      done
-      kill -INT $pid
-      wait $pid]=] "${WORK}/stopped"
-      ${EMULATOR} "${RENDER}" ${long} -o "${WORK}/stopped/f%03d.png"
-    RESULT_VARIABLE status)
+  stop_render(INT "${WORK}/stopped/f002.png" 0 0 ${long} -o "${WORK}/stopped/f%03d.png")
   if(NOT status EQUAL 130)
     message(FATAL_ERROR "SIGINT during a film: exit ${status}, expected 130")
   endif()
@@ -208,20 +197,9 @@ if(NOT WINDOWS)
   expect_no_leftovers("${WORK}/video" "videos")
   # A stop while ffmpeg encodes: ffmpeg is ended, and neither the video nor its
   # temporary file is left.
-  execute_process(COMMAND bash -c [=[
-      set -m
-      "$@" & pid=$!
-      for i in $(seq 1200); do
-        compgen -G "$0/.varirid-*" >/dev/null && break
-        kill -0 $pid 2>/dev/null || break
-        sleep 0.05
-      done
-      sleep 1
-      kill -TERM $pid
-      wait $pid]=] "${WORK}/video"
-      ${EMULATOR} "${RENDER}" --size 400x300 --frames 400 --zoom-to 0.743643887037151,0.131825904205330
-      --zoom-factor 1.05 --depth 2000 --quiet --threads 1 -o "${WORK}/video/stopped.mkv"
-    RESULT_VARIABLE status)
+  stop_render(TERM "${WORK}/video/.varirid-*" 1 0 --size 400x300 --frames 400
+    --zoom-to 0.743643887037151,0.131825904205330 --zoom-factor 1.05 --depth 2000 --quiet --threads 1
+    -o "${WORK}/video/stopped.mkv")
   if(NOT status EQUAL 143)
     message(FATAL_ERROR "SIGTERM during a video: exit ${status}, expected 143")
   endif()

@@ -339,30 +339,8 @@ endforeach()
 # second after the render opened its file), and leaves no file.
 if(NOT WINDOWS)
   file(WRITE "${WORK}/stop/deep.bin" "old")
-  execute_process(COMMAND bash -c [=[
-      set -m
-      "$@" & pid=$!
-      for i in $(seq 600); do
-        compgen -G "$0/.varirid-*" >/dev/null && break
-        kill -0 $pid 2>/dev/null || break
-        sleep 0.05
-      done
-      sleep 0.5
-      kill -INT $pid
-      for i in $(seq 200); do
-        kill -0 $pid 2>/dev/null || break
-        sleep 0.05
-      done
-      if kill -0 $pid 2>/dev/null; then
-        kill -KILL $pid
-        wait $pid
-        echo "still counting 10 seconds after SIGINT"
-        exit 99
-      fi
-      wait $pid]=] "${WORK}/stop"
-      ${EMULATOR} "${RENDER}" --size 2000x2000 --band 2000 --depth 2000000000 --compute-only --quiet
-      --counts "${WORK}/stop/deep.bin"
-    RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_QUIET)
+  stop_render(INT "${WORK}/stop/.varirid-*" 0.5 10
+    --size 2000x2000 --band 2000 --depth 2000000000 --compute-only --quiet --counts "${WORK}/stop/deep.bin")
   if(NOT status EQUAL 130)
     message(FATAL_ERROR "SIGINT in the middle of a band: exit ${status}, expected 130 ${out}")
   endif()
