@@ -6,6 +6,12 @@
 # The display number is chosen here, from a range well away from the low numbers that desktops
 # and other tools take, and a server counts as started only once a client has talked to it: a
 # number whose server came up but could not be reached is given up for the next.
+#
+# The server never resets. By default an X server resets whenever its last client leaves, and
+# a connection that arrives while it resets is accepted and closed again without a word; a
+# program starting then finds no display. Each probe of the tests' (xdpyinfo, xdotool) is such
+# a last client, so without -noreset a window starting beside them failed now and then, and
+# more often where the reset is slow (it runs the keymap compiler each time).
 start_display() {
   local dir number tries=0 first=$((100 + (RANDOM % 800)))
   dir=$(mktemp -d)
@@ -31,7 +37,7 @@ start_display() {
 start_display_on() {  # number
   local deadline=$((SECONDS + 60)) dir=$display_dir
   rm -f "$dir/ready"
-  Xvfb ":$1" -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$dir/ready" >"$dir/log" 2>&1 &
+  Xvfb ":$1" -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$dir/ready" >"$dir/log" 2>&1 &
   xvfb_pid=$!
   until [ -s "$dir/ready" ]; do
     if ! kill -0 "$xvfb_pid" 2>/dev/null || [ $SECONDS -ge $deadline ]; then
