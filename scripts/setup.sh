@@ -8,7 +8,7 @@ amd64=(
   qt6-base-dev qt6-base-dev-tools qt6-translations-l10n qt6-qpa-plugins
   zlib1g-dev libjpeg62-turbo-dev libgif-dev
   libgtest-dev libbenchmark-dev
-  qemu-user xvfb xdotool xclip x11-apps x11-utils
+  qemu-user xvfb xdotool xclip x11-apps x11-utils strace iproute2
   imagemagick pngcheck libjpeg-turbo-progs giflib-tools fonts-dejavu-core
   dpkg-dev scdoc lintian
   ffmpeg parallel

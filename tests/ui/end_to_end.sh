@@ -54,7 +54,29 @@ no_window() {
   xdpyinfo >/dev/null 2>&1 && echo "a client still connects to $DISPLAY" || echo "no client connects to $DISPLAY now"
   kill -0 "$xvfb_pid" 2>/dev/null && echo "Xvfb still runs" || echo "Xvfb has ended"
   tail -n 5 "$display_dir/log"
+  connection_report
   exit 1
+}
+
+# Why a program could not reach the display: what it was given, what the server listens on,
+# and the program started once more under strace, its system calls on sockets and files.
+connection_report() {
+  local number=${DISPLAY#:}
+  echo "--- the connection: DISPLAY=$DISPLAY XAUTHORITY=${XAUTHORITY-(unset)} HOME=${HOME-(unset)} user $(id -un)"
+  ls -la /tmp/.X11-unix /tmp/.X"$number"-lock 2>&1 || true
+  ss -xlp 2>/dev/null | grep -F "X11-unix/X$number" || echo "ss: no socket of display $number listed"
+  command -v strace >/dev/null || { echo "strace is not installed"; return 0; }
+  QT_LOGGING_RULES="qt.qpa.*=true" timeout -s KILL 30 strace -f -e trace=network,file \
+    -o "$work/strace.log" $emulator "$varirid" >"$work/varirid-again.log" 2>&1 &
+  local again=$!
+  wait_until 30 has_window Mandelbrot && echo "started once more, it opened its window" ||
+    echo "started once more, it opened no window either"
+  kill "$again" 2>/dev/null || true
+  wait "$again" 2>/dev/null || true
+  tail -n 20 "$work/varirid-again.log"
+  echo "--- its calls on X's socket and on the authority file:"
+  grep -E 'X11-unix|Xauthority|connect\(|ECONN|EPIPE|recvmsg\(.*= 0$|read\([0-9]+, "", [0-9]+\) += 0' \
+    "$work/strace.log" | head -n 60 || true
 }
 wait_until "$timeout_s" has_window Mandelbrot || no_window
 wid=$(window_named Mandelbrot)
