@@ -1,8 +1,9 @@
 // The 32-bit build's style sheet: every text colour against the background it is drawn on, in
 // every state, keeps a contrast ratio of at least 4.5:1 (relative luminance as the web's
-// accessibility guidelines compute it), and every image and glyph at least the 3:1 of other
-// things on screen. Read from the sheet itself, so a changed colour is caught; and the menu
-// bar's overflow button drawn, as the sheet leaves part of it to the Fusion style.
+// accessibility guidelines compute it), and every image at least the 3:1 those guidelines ask
+// of graphics. Read from the sheet itself, so a changed colour is caught. The menu bar's
+// overflow button is drawn as well: part of it is the Fusion style's, which the sheet's
+// colours do not reach.
 
 #include <algorithm>
 #include <cmath>
@@ -11,7 +12,6 @@
 #include <QAction>
 #include <QColor>
 #include <QFile>
-#include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QRegularExpression>
