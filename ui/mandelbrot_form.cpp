@@ -255,6 +255,11 @@ void TMandelbrot::closeEvent(QCloseEvent* event) {
 
 void TMandelbrot::sizePicture() { Image1->setPictureSize(Image1->devicePixelSize()); }
 
+void TMandelbrot::fit() {
+    const QSize size = Image1->pictureSize();
+    BreiteAnpassen(view_, size.width(), size.height());
+}
+
 void TMandelbrot::draw() {
     ++passCount_;
     // The check marks are read as the pass starts, as the pass would read them itself.
@@ -281,10 +286,10 @@ void TMandelbrot::FormCreate() {
 
 void TMandelbrot::FormResize() {
     sizePicture();
-    const QImage& image = Image1->picture();
-    // A picture area without pixels has nothing to draw; the next real size draws again.
-    if (image.width() == 0 || image.height() == 0) return;
-    BreiteAnpassen(view_, image.width(), image.height());
+    // A picture area without pixels (a window no higher than its menu bar and status line)
+    // makes the fit divide by zero: its error goes to the error box before a bound changes,
+    // and no pass runs. The next size with pixels fits and draws as usual.
+    fit();
     draw();
 }
 
@@ -321,7 +326,7 @@ void TMandelbrot::ZoomHGeraus1Click() {
 void TMandelbrot::Grundmenge1Click() {
     view_.Onlycalc = false;
     Grundbereich(view_);
-    BreiteAnpassen(view_, Image1->picture().width(), Image1->picture().height());
+    fit();
     draw();
 }
 
@@ -375,7 +380,7 @@ void TMandelbrot::NurRechnen1Click() {
     view_.Onlycalc = true;
     try {
         Grundbereich(view_);
-        BreiteAnpassen(view_, Image1->picture().width(), Image1->picture().height());
+        fit();
         draw();
     } catch (...) {
         // Later passes must draw again even when this one failed.

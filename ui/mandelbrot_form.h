@@ -64,6 +64,7 @@ private:
     auto withBox(Show show);
     void buildMenu();
     void sizePicture();
+    void fit();  // BreiteAnpassen at the picture's size
     void draw();
     std::string decimalSeparator() const;
     void wholeNumberBox(const char* title, const char* prompt, int32_t& field);

@@ -21,7 +21,8 @@ QSize PictureArea::devicePixelSize() const {
 }
 
 void PictureArea::setPictureSize(QSize size) {
-    if (size == picture_.size()) return;
+    if (size == pictureSize_) return;
+    pictureSize_ = size;
     QImage resized(size, QImage::Format_RGB32);
     resized.fill(Qt::white);
     if (!picture_.isNull() && !resized.isNull()) {

@@ -19,6 +19,10 @@ public:
     // Gives the picture that size: pixels that fit stay at the top-left, new ones are white.
     void setPictureSize(QSize size);
 
+    // The size the picture was given. A picture without pixels keeps the side that is not 0,
+    // which the fit divides by, where its image has no size at all.
+    QSize pictureSize() const { return pictureSize_; }
+
     QImage& picture() { return picture_; }
     const QImage& picture() const { return picture_; }
 
@@ -32,6 +36,7 @@ protected:
 
 private:
     QImage picture_;
+    QSize pictureSize_{0, 0};
 };
 
 }  // namespace varirid

@@ -70,9 +70,9 @@ void QtRenderPlatform::repaintPending() {
     if (window_->isVisible()) window_->repaint();
 }
 
-int32_t QtRenderPlatform::pictureHeight() { return picture_->picture().height(); }
+int32_t QtRenderPlatform::pictureHeight() { return picture_->pictureSize().height(); }
 
-int32_t QtRenderPlatform::pictureWidth() { return picture_->picture().width(); }
+int32_t QtRenderPlatform::pictureWidth() { return picture_->pictureSize().width(); }
 
 
 

@@ -530,14 +530,50 @@ private slots:
         form->menuItem("Abbruchtiefe1")->trigger();
         QVERIFY(samePixels(form->picture(), headlessPicture(form->view(), 724, 240)));
 
-        // No pixels: nothing is drawn and no error box; the next size draws again.
+        // No pixels: the fit fails in the error box, keeps the bounds and runs no pass; the
+        // next size draws again.
         const int menu = form->height() - form->centralWidget()->height();
+        const ViewRecord fitted = form->view();
+        const int passes = form->passCount();
+        const QString status = form->statusText();
         form->resize(form->width(), menu + 14);
         QTRY_COMPARE(form->picture().height(), 0);
-        QCOMPARE(dialogs->errors.size(), 2);  // the two above
+        QTRY_COMPARE(dialogs->errors.size(), 3);  // the two above and this one
+        QCOMPARE(dialogs->errors.back(), QString("Gleitkommadivision durch Null."));
+        QCOMPARE(form->passCount(), passes);
+        QCOMPARE(form->statusText(), status);
+        EXPECT_SAME_DOUBLE(form->view().Links, fitted.Links);
+        EXPECT_SAME_DOUBLE(form->view().Rechts, fitted.Rechts);
         form->resize(form->width(), menu + 14 + 100);
         QTRY_COMPARE(form->picture().height(), 100);
         QVERIFY(samePixels(form->picture(), headlessPicture(form->view(), 724, 100)));
+    }
+
+    // The fit of a picture area without pixels divides by zero: by the width, or by the ratio
+    // 0 when only the height is 0; zero by zero is an invalid operation. Its message goes to the
+    // error box, the bounds stay, and no pass runs.
+    void aPictureAreaWithoutPixelsShowsTheFitsError_data() {
+        QTest::addColumn<QSize>("area");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("no height") << QSize(362, 0) << "Gleitkommadivision durch Null.";
+        QTest::newRow("no width") << QSize(0, 240) << "Gleitkommadivision durch Null.";
+        QTest::newRow("neither") << QSize(0, 0) << "Ungültige Gleitkommaoperation.";
+    }
+
+    void aPictureAreaWithoutPixelsShowsTheFitsError() {
+        QFETCH(QSize, area);
+        QFETCH(QString, error);
+        showForm();
+        const ViewRecord before = form->view();
+        const int passes = form->passCount();
+        // As the layout would place it; the form reads the area's size when notified.
+        form->pictureArea()->resize(area);
+        form->runHandler([&] { form->FormResize(); });
+        QCOMPARE(dialogs->errors, QStringList{error});
+        QCOMPARE(form->pictureArea()->pictureSize(), area);
+        QCOMPARE(form->passCount(), passes);
+        EXPECT_SAME_DOUBLE(form->view().Links, before.Links);
+        EXPECT_SAME_DOUBLE(form->view().Rechts, before.Rechts);
     }
 
     void copyPutsTheWholePictureOnTheClipboard() {
