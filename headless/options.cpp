@@ -65,7 +65,9 @@ std::string usage() {
     "Numbers are in C notation; hexadecimal floats are accepted.\n";
 }
 
-std::string badArgumentText(const BadArgument& bad) { return "varirid-render: " + bad.message + "\n" + usage(); }
+std::string badArgumentText(const BadArgument& bad) {
+    return "varirid-render: " + bad.message + "\nTry 'varirid-render --help' for more information.\n";
+}
 
 Asked askedFor(int argc, const char* const* argv) {
     for (int i = 1; i < argc; ++i) {

@@ -12,7 +12,7 @@
 
 namespace varirid {
 
-// The text of --help, also printed after a bad argument.
+// The text of --help.
 std::string usage();
 
 // An argument that cannot be taken; `message` names it, without the program's name.
@@ -20,8 +20,8 @@ struct BadArgument {
     std::string message;
 };
 
-// What a bad argument prints on standard error: the message after the program's name,
-// then the usage.
+// What a bad argument prints on standard error: the message after the program's name, and
+// a line that points to --help; the usage itself would push the message off the screen.
 std::string badArgumentText(const BadArgument& bad);
 
 // --help and --version win over every other argument, bad ones included: the first of

@@ -1,5 +1,5 @@
 // varirid-render's command line, read in-process: what each argument sets, and for every
-// argument that cannot be taken, the exact line the program prints before its usage.
+// argument that cannot be taken, the exact line the program prints before its pointer to --help.
 
 #include <gtest/gtest.h>
 
@@ -28,7 +28,8 @@ std::string complaint(const std::vector<std::string>& arguments) {
     } catch (const BadArgument& bad) {
         const std::string text = badArgumentText(bad);
         const std::string line = text.substr(0, text.find('\n') + 1);
-        EXPECT_EQ(text, line + usage());
+        // The one line and where to read more: the usage would scroll the line away.
+        EXPECT_EQ(text, line + "Try 'varirid-render --help' for more information.\n");
         return line;
     }
     return "";
