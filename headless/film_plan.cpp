@@ -26,28 +26,22 @@ FrameView FilmPlan::scaled(int32_t k, double scale) const {
     return view;
 }
 
-FrameView FilmPlan::frame(int32_t k) const {
-    double scale = 1;
-    for (int32_t i = 0; i < k; ++i) scale *= factor_;
-    return scaled(k, scale);
+FrameView FilmPlan::frame(int32_t k) const { return FrameWalk(*this, k).view(); }
+
+FrameWalk::FrameWalk(const FilmPlan& plan, int32_t first) : plan_(plan), k_(first) {
+    for (int32_t i = 0; i < first; ++i) scale_ *= plan.factor_;
 }
 
-std::string FilmPlan::manifest() const {
-    std::string text = "frame\tlinks\trechts\toben\tunten\tdepth\n";
-    double scale = 1;
-    for (int32_t k = 0; k < frames_; ++k) {
-        if (k > 0) scale *= factor_;
-        const FrameView view = scaled(k, scale);
-        text += std::to_string(k);
-        for (const double bound : view.bounds) {
-            text += '\t';
-            text += hexFloat(bound);
-        }
-        text += '\t';
-        text += std::to_string(view.depth);
-        text += '\n';
+std::string manifestLine(int32_t k, const FrameView& view) {
+    std::string line = std::to_string(k);
+    for (const double bound : view.bounds) {
+        line += '\t';
+        line += hexFloat(bound);
     }
-    return text;
+    line += '\t';
+    line += std::to_string(view.depth);
+    line += '\n';
+    return line;
 }
 
 int32_t interpolatedDepth(int32_t first, int32_t last, int32_t k, int32_t n) {

@@ -5,7 +5,9 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace varirid {
 
@@ -25,14 +27,21 @@ public:
              int32_t startDepth, int32_t endDepth);
 
     int32_t frames() const { return frames_; }
-    // Frame 0 is the start; frame k's bounds are B_k = P + (B_0 - P) / F^k for each bound, with F^k the product of k factors, multiplied
-    // one at a time in doubles, so that every platform gets the same bits (pow's last bit
-    // differs between C libraries). Costs k multiplications.
+    // Frame k's bounds are B_k = P + (B_0 - P) / F^k for each bound, with F^k the product of
+    // k factors multiplied one at a time in doubles, so that every platform gets the same
+    // bits (pow's last bit differs between C libraries). Frame 0 is the start itself. This
+    // costs k multiplications; FrameWalk gives the frames in order at one each.
     FrameView frame(int32_t k) const;
-    // The list of every frame: a header line, then a line a frame with its number, its
-    // bounds as hexadecimal floating point and its depth, separated by tabs.
-    std::string manifest() const;
 
+    // The list of the frames, written as it goes: `write` takes the header line, then a
+    // line a frame with its number, its bounds as hexadecimal floating point and its
+    // depth, separated by tabs; every line ends in '\n'. Nothing is kept: the list may
+    // be far larger than memory.
+    template <typename Write>
+    void writeManifest(Write&& write) const;
+
+private:
+    friend class FrameWalk;
 private:
     FrameView scaled(int32_t k, double scale) const;
 
@@ -44,6 +53,38 @@ private:
     int32_t startDepth_;
     int32_t endDepth_;
 };
+
+// The frames of a plan in order from `first` on, each with its factor product carried from
+// the one before: one multiplication a frame, and `first` to start, with the same bits as
+// FilmPlan::frame.
+class FrameWalk {
+public:
+    FrameWalk(const FilmPlan& plan, int32_t first);
+
+    int32_t index() const { return k_; }
+    FrameView view() const { return plan_.scaled(k_, scale_); }
+    void next() {
+        ++k_;
+        scale_ *= plan_.factor_;
+    }
+
+private:
+    const FilmPlan& plan_;
+    int32_t k_;
+    double scale_ = 1;
+};
+
+// The first line of a film's list, and the line of frame k.
+inline constexpr std::string_view kManifestHeader = "frame\tlinks\trechts\toben\tunten\tdepth\n";
+std::string manifestLine(int32_t k, const FrameView& view);
+
+template <typename Write>
+void FilmPlan::writeManifest(Write&& write) const {
+    write(std::string(kManifestHeader));
+    for (FrameWalk walk(*this, 0); walk.index() < frames_; walk.next()) {
+        write(manifestLine(walk.index(), walk.view()));
+    }
+}
 
 // The depth of frame k of n, from `first` at frame 0 to `last` at frame n - 1 along a straight
 // line, rounded to the nearest integer, halves away from zero; computed exactly.

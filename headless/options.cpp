@@ -49,7 +49,7 @@ std::string usage() {
     "  --band N         rows drawn and written at a time (default: about 2 million pixels a band)\n"
     "  --threads N      threads that count and compress (default: one for each core)\n"
     "A zoom film, each frame the view that --bounds with the frame's bounds draws:\n"
-    "  --frames N       the number of frames; frame 0 is the view above\n"
+    "  --frames N       the number of frames, at most " + std::to_string(kMaxFrames) + "; frame 0 is the view above\n"
     "  --zoom-to X,Y    the point zoomed into, in the coordinates of --bounds\n"
     "  --zoom-factor F  each frame F times narrower than the one before (F > 1)\n"
     "  --depth-end N    the depth of the last frame, in a straight line from --depth\n"
@@ -327,10 +327,18 @@ Options parseArguments(int argc, const char* const* argv) {
             const int32_t n = parseInt(arg, value());
             if (n < 1) throw BadArgument{std::string(arg) + ": expected a number of at least 1"};
             (arg == "--band" ? options.band : options.threads) = n;
-        } else if (arg == "--frames" || arg == "--fps") {
+        } else if (arg == "--frames") {
+            const std::string text = value();
+            const int32_t n = parseInt(arg, text);
+            if (n < 1 || n > kMaxFrames) {
+                throw BadArgument{"--frames: expected a number from 1 to " + std::to_string(kMaxFrames) + ": '" + text +
+                                  "'"};
+            }
+            options.frames = n;
+        } else if (arg == "--fps") {
             const int32_t n = parseInt(arg, value());
-            if (n < 1) throw BadArgument{std::string(arg) + ": expected a number of at least 1"};
-            (arg == "--frames" ? options.frames : options.fps) = n;
+            if (n < 1) throw BadArgument{"--fps: expected a number of at least 1"};
+            options.fps = n;
         } else if (arg == "--zoom-to") {
             const std::string text = value();
             const auto parts = split(text, ',');

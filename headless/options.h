@@ -74,6 +74,11 @@ std::pair<int32_t, int32_t> framesToMake(const Options& options);
 // The list of a film's frames: --manifest, or frames.tsv in the folder of -o; none without either.
 std::optional<std::string> manifestPath(const Options& options);
 
+// The most frames a film has. Every run of a film, each part of one too, writes the list of
+// all its frames first, about 100 bytes a frame: this keeps it within a gigabyte and a few
+// seconds. At 30 frames a second, it is a film of over 90 hours.
+constexpr int32_t kMaxFrames = 10'000'000;
+
 // The frames a second per second of video, by default.
 constexpr int32_t kDefaultFps = 30;
 

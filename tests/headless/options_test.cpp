@@ -98,7 +98,9 @@ const Bad kBad[] = {
     // The first bad argument is the one named.
     {{"--depth", "x", "--wobble"}, "varirid-render: --depth: not a 32-bit integer: 'x'\n"},
     // A film's values.
-    {{"--frames", "0"}, "varirid-render: --frames: expected a number of at least 1\n"},
+    {{"--frames", "0"}, "varirid-render: --frames: expected a number from 1 to 10000000: '0'\n"},
+    {{"--frames", "10000001"}, "varirid-render: --frames: expected a number from 1 to 10000000: '10000001'\n"},
+    {{"--frames", "2147483647"}, "varirid-render: --frames: expected a number from 1 to 10000000: '2147483647'\n"},
     {{"--fps", "-1"}, "varirid-render: --fps: expected a number of at least 1\n"},
     {{"--zoom-to", "1"}, "varirid-render: --zoom-to: expected X,Y: '1'\n"},
     {{"--zoom-to", "1,y"}, "varirid-render: --zoom-to: not a number: 'y'\n"},
@@ -213,6 +215,8 @@ const Good kGood[] = {
          o.fps = 60;
          o.manifestFile = "-";
      }},
+    {{"--frames", "10000000", "--zoom-to", "0,0", "--zoom-factor", "2", "--compute-only"},
+     [](Options& o) { o.frames = 10'000'000; o.zoomTo = std::vector<double>{0, 0}; o.zoomFactor = 2; o.computeOnly = true; }},
     {{"--frames", "2", "--zoom-to", "0,0", "--zoom-factor", "2", "--compute-only"},
      [](Options& o) { o.frames = 2; o.zoomTo = std::vector<double>{0, 0}; o.zoomFactor = 2; o.computeOnly = true; }},
     // --help and --version are no options of a render: they are looked at before.
