@@ -127,4 +127,23 @@ std::string FramePattern::name(int32_t frame) const {
     return before_ + number + after_;
 }
 
+std::optional<int32_t> FramePattern::frameOf(std::string_view name) const {
+    if (!hasField_) return name == before_ ? std::optional<int32_t>(0) : std::nullopt;
+    if (name.size() < before_.size() + after_.size() || !name.starts_with(before_) || !name.ends_with(after_)) {
+        return std::nullopt;
+    }
+    std::string_view number = name.substr(before_.size(), name.size() - before_.size() - after_.size());
+    // A field padded with spaces has them before its digits; name() below turns down any
+    // other spelling of the number, such as zeros the field does not put there.
+    while (!zeros_ && number.size() > 1 && number.front() == ' ') number.remove_prefix(1);
+    if (number.empty() || number.size() > 10) return std::nullopt;
+    int64_t frame = 0;
+    for (const char c : number) {
+        if (c < '0' || c > '9') return std::nullopt;
+        frame = frame * 10 + (c - '0');
+    }
+    if (frame > INT32_MAX || name != this->name(static_cast<int32_t>(frame))) return std::nullopt;
+    return static_cast<int32_t>(frame);
+}
+
 }  // namespace varirid

@@ -106,6 +106,9 @@ public:
     std::string name(int32_t frame) const;
     // The name with the field as frame 0 fills it: what the extension is read from.
     std::string firstName() const { return name(0); }
+    // The frame whose name is `name` exactly, if there is one; without a field, 0 for the
+    // one name.
+    std::optional<int32_t> frameOf(std::string_view name) const;
 
 private:
     std::string before_;

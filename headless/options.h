@@ -71,7 +71,8 @@ FilmOutput filmOutputOf(const Options& options);
 // The frames a film's run makes: --frame-range, its end cut to the last frame, or all.
 std::pair<int32_t, int32_t> framesToMake(const Options& options);
 
-// The list of a film's frames: --manifest, or frames.tsv in the folder of -o; none without either.
+// The list of a film's frames: --manifest, or for frames as pictures frames.tsv in their
+// folder; none otherwise (a video has one only when asked).
 std::optional<std::string> manifestPath(const Options& options);
 
 // The most frames a film has. Every run of a film, each part of one too, writes the list of

@@ -190,5 +190,28 @@ TEST(FramePattern, NamesEachFrame) {
     }
 }
 
+// Which frame a name is: what keeps the list of a film from being one of its frames.
+TEST(FramePattern, FrameOfANameIsTheFrameNamedSo) {
+    const struct {
+        const char* pattern;
+        const char* name;
+        std::optional<int32_t> frame;
+    } cases[] = {
+        {"f%05d.png", "f00000.png", 0},      {"f%05d.png", "f00042.png", 42},
+        {"f%05d.png", "f123456.png", 123456}, {"f%05d.png", "f0042.png", std::nullopt},
+        {"f%05d.png", "f000042.png", std::nullopt}, {"f%05d.png", "f00042.jpg", std::nullopt},
+        {"f%05d.png", "f.png", std::nullopt}, {"f%05d.png", "f-0042.png", std::nullopt},
+        {"f%05d.png", "g00042.png", std::nullopt},
+        {"f%d.png", "f7.png", 7},            {"f%d.png", "f07.png", std::nullopt},
+        {"f%d.png", "f2147483647.png", INT32_MAX}, {"f%d.png", "f2147483648.png", std::nullopt},
+        {"f%d.png", "f99999999999.png", std::nullopt},
+        {"f%3d.png", "f  7.png", 7},         {"f%3d.png", "f 7.png", std::nullopt},
+        {"f%3d.png", "f1234.png", 1234},     {"f%3d.png", "f007.png", std::nullopt},
+        {"out/%d.gif", "out/3.gif", 3},      {"100%%-%d.gif", "100%-3.gif", 3},
+        {"one.png", "one.png", 0},           {"one.png", "two.png", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(FramePattern(c.pattern).frameOf(c.name), c.frame) << c.pattern << " " << c.name;
+}
+
 }  // namespace
 }  // namespace varirid

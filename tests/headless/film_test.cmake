@@ -97,6 +97,13 @@ endif()
 expect_same_files("${WORK}/whole/f003.png" "${WORK}/resume/f003.png")
 expect_same_files("${WORK}/whole/f010.png" "${WORK}/resume/f010.png")
 
+# The list named as one of the frames would be replaced by it: a bad argument, nothing written.
+render(2 ${film} -o "${WORK}/clash/f%05d.png" --manifest "${WORK}/clash/f00000.png")
+if(NOT err MATCHES "^varirid-render: --manifest and -o: the same file as frame 0: '[^']*f00000\\.png'\n" OR
+   EXISTS "${WORK}/clash")
+  message(FATAL_ERROR "--manifest naming frame 0: '${err}'")
+endif()
+
 # A stop ends the film: the frames written stay, whole, and the one in work leaves nothing;
 # --skip-existing then completes it.
 if(NOT WINDOWS)
@@ -166,6 +173,14 @@ foreach(way "fail;exit status 1;Unknown encoder 'libx264'" "die;(ended by signal
   endif()
   expect_no_leftovers("${WORK}/fake" "ffmpeg that does '${mode}'")
 endforeach()
+# A video writes no list unless asked: another film's list beside it stays as it was.
+set(ENV{FAKE_FFMPEG} copy)
+file(WRITE "${WORK}/beside/frames.tsv" "another film's list")
+render(0 ${film} -o "${WORK}/beside/zoom.mkv")
+file(READ "${WORK}/beside/frames.tsv" kept)
+if(NOT kept STREQUAL "another film's list")
+  message(FATAL_ERROR "a video replaced the frames.tsv beside it")
+endif()
 unset(ENV{FAKE_FFMPEG})
 set(ENV{PATH} "${saved_path}")
 

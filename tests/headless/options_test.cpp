@@ -146,6 +146,15 @@ const Bad kBad[] = {
      "varirid-render: --skip-existing: needs frames written as pictures (-o)\n"},
     {{"--frames", "1", "--zoom-to", "0,0", "--zoom-factor", "2", "-o", "f.png", "--manifest", "./f.png"},
      "varirid-render: --manifest and -o: the same file: 'f.png'\n"},
+    // The list is none of the frames, whatever the spelling of their folder.
+    {{"--frames", "3", "--zoom-to", "0,0", "--zoom-factor", "2", "-o", "f%05d.png", "--manifest", "f00000.png"},
+     "varirid-render: --manifest and -o: the same file as frame 0: 'f00000.png'\n"},
+    {{"--frames", "3", "--zoom-to", "0,0", "--zoom-factor", "2", "-o", "out/f%3d.png", "--manifest", "./out/../out/f  2.png"},
+     "varirid-render: --manifest and -o: the same file as frame 2: './out/../out/f  2.png'\n"},
+    {{"--frames", "3", "--zoom-to", "0,0", "--zoom-factor", "2", "-o", "./%d.gif", "--manifest", "1.gif"},
+     "varirid-render: --manifest and -o: the same file as frame 1: '1.gif'\n"},
+    {{"--frames", "3", "--zoom-to", "0,0", "--zoom-factor", "2", "-o", "f%d.gif", "--manifest", "./f1.gif"},
+     "varirid-render: --manifest and -o: the same file as frame 1: './f1.gif'\n"},
     {{"--frames", "3", "--zoom-to", "0,0", "--zoom-factor", "2", "--size", "70000x2", "-o", "f%d.gif"},
      "varirid-render: -o: a GIF picture has at most 65535 pixels a side: 70000x2\n"},
 };
@@ -215,6 +224,23 @@ const Good kGood[] = {
          o.fps = 60;
          o.manifestFile = "-";
      }},
+    // A list named as a frame would be, but none of this film's frames.
+    {{"--frames", "3", "--zoom-to", "0,0", "--zoom-factor", "2", "-o", "f%05d.png", "--manifest", "f00003.png"},
+     [](Options& o) {
+         o.frames = 3;
+         o.zoomTo = std::vector<double>{0, 0};
+         o.zoomFactor = 2;
+         o.pictureFile = "f%05d.png";
+         o.manifestFile = "f00003.png";
+     }},
+    {{"--frames", "3", "--zoom-to", "0,0", "--zoom-factor", "2", "-o", "f%05d.png", "--manifest", "a/f00000.png"},
+     [](Options& o) {
+         o.frames = 3;
+         o.zoomTo = std::vector<double>{0, 0};
+         o.zoomFactor = 2;
+         o.pictureFile = "f%05d.png";
+         o.manifestFile = "a/f00000.png";
+     }},
     {{"--frames", "10000000", "--zoom-to", "0,0", "--zoom-factor", "2", "--compute-only"},
      [](Options& o) { o.frames = 10'000'000; o.zoomTo = std::vector<double>{0, 0}; o.zoomFactor = 2; o.computeOnly = true; }},
     {{"--frames", "2", "--zoom-to", "0,0", "--zoom-factor", "2", "--compute-only"},
@@ -252,7 +278,8 @@ TEST(RenderToolOptions, FilmOutputs) {
         {{"-o", "f%03d.png"}, FilmOutput::Pictures, {0, 9}, "frames.tsv"},
         {{"-o", "out/f%03d.png", "--frame-range", "4:7"}, FilmOutput::Pictures, {4, 7}, "out/frames.tsv"},
         {{"-o", "out%%/f%03d.png", "--frame-range", "8:100"}, FilmOutput::Pictures, {8, 9}, "out%/frames.tsv"},
-        {{"-o", "out/Zoom.MKV"}, FilmOutput::Mkv, {0, 9}, "out/frames.tsv"},
+        // A video has a list only when asked for one.
+        {{"-o", "out/Zoom.MKV"}, FilmOutput::Mkv, {0, 9}, std::nullopt},
         {{"-o", "zoom.mp4", "--manifest", "list.tsv"}, FilmOutput::Mp4, {0, 9}, "list.tsv"},
         {{"--compute-only"}, FilmOutput::None, {0, 9}, std::nullopt},
     };
