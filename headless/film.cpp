@@ -57,11 +57,6 @@ void makeFolderFor(const std::string& path) {
     // A folder that cannot be made is reported by the file that cannot be created in it.
 }
 
-bool exists(const std::string& path) {
-    std::error_code error;
-    return std::filesystem::exists(pathFromUtf8(path), error);
-}
-
 }  // namespace
 
 VideoEncoder findVideoEncoder(const Options& options) {
@@ -81,17 +76,20 @@ void makeFilm(const Options& options, const ViewRecord& start, const PictureRun&
     if (output == FilmOutput::Pictures) pattern.emplace(*options.pictureFile);
 
     const auto [first, last] = framesToMake(options);
-    // The frames of the range that are there already, one bit each.
+    // The frames of the range that are there already, whole, one bit each.
     std::vector<bool> kept;
     int32_t toMake = last - first + 1;
     if (options.skipExisting && pattern) {
         kept.resize(static_cast<std::size_t>(toMake));
         for (int32_t k = first; k <= last; ++k) {
-            if (exists(pattern->name(k))) {
+            if (isWholePicture(pattern->name(k))) {
                 kept[static_cast<std::size_t>(k - first)] = true;
                 --toMake;
             }
         }
+        const int32_t keptCount = last - first + 1 - toMake;
+        std::fprintf(stderr, "varirid-render: %d %s kept, %d to make\n", keptCount, keptCount == 1 ? "frame" : "frames",
+                     toMake);
     }
     if (pattern) makeFolderFor(pattern->firstName());
     if (options.pictureFile && !pattern) makeFolderFor(*options.pictureFile);

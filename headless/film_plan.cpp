@@ -4,9 +4,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <stdexcept>
 
 #include "file_path.h"
+#include "image_format.h"
 
 namespace varirid {
 
@@ -81,6 +83,39 @@ std::string hexFloat(double value) {
     }
     std::snprintf(out, static_cast<std::size_t>(text + sizeof text - out), "p%+d", exponent);
     return text;
+}
+
+bool isWholePicture(const std::string& path) {
+    const auto format = imageFormatOf(path);
+    std::error_code error;
+    const auto file = pathFromUtf8(path);
+    if (!format || !std::filesystem::is_regular_file(file, error)) return false;
+    const uintmax_t size = std::filesystem::file_size(file, error);
+    if (error || size < 12) return false;
+    std::FILE* in = openFile(path, "rb");
+    if (in == nullptr) return false;
+    unsigned char head[12];
+    unsigned char tail[12];
+    const bool read = std::fread(head, 1, sizeof head, in) == sizeof head && std::fseek(in, -12, SEEK_END) == 0 &&
+                      std::fread(tail, 1, sizeof tail, in) == sizeof tail;
+    std::fclose(in);
+    if (!read) return false;
+    const auto starts = [&](std::string_view bytes) { return std::memcmp(head, bytes.data(), bytes.size()) == 0; };
+    const auto ends = [&](std::string_view bytes) {
+        return std::memcmp(tail + sizeof tail - bytes.size(), bytes.data(), bytes.size()) == 0;
+    };
+    using namespace std::string_view_literals;
+    switch (*format) {
+        case ImageFormat::Png:
+            return starts("\x89PNG\r\n\x1a\n"sv) && ends("\0\0\0\0IEND\xae\x42\x60\x82"sv);
+        case ImageFormat::Jpeg: return starts("\xff\xd8\xff"sv) && ends("\xff\xd9"sv);
+        case ImageFormat::Gif: return (starts("GIF87a"sv) || starts("GIF89a"sv)) && ends("\x3b"sv);
+        case ImageFormat::Bmp: {
+            const uint32_t said = head[2] | head[3] << 8 | head[4] << 16 | static_cast<uint32_t>(head[5]) << 24;
+            return starts("BM"sv) && size >= 54 && said == size;
+        }
+    }
+    return false;
 }
 
 FramePattern::FramePattern(std::string pattern) {

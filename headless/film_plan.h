@@ -94,6 +94,13 @@ int32_t interpolatedDepth(int32_t first, int32_t last, int32_t k, int32_t n);
 // "0x0.0000000000001p-1022", "inf", "nan"), on every platform; strtod reads it back exactly.
 std::string hexFloat(double value);
 
+// Whether `path` is a whole picture of the type its extension names, as a frame that may be
+// kept: a regular file that starts with the type's signature and ends as the type ends (PNG:
+// its IEND chunk; JPEG: the end-of-image marker; GIF: the trailer byte; BMP: as long as its
+// header says). A file cut short, left empty or of another type, a folder, or no file at
+// all is not one.
+bool isWholePicture(const std::string& path);
+
 // The name of each frame made from one containing a frame number field: %d, or with a width
 // (%5d) or zeros in front (%05d); "%%" stands for one '%'.
 class FramePattern {

@@ -8,11 +8,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <limits>
 #include <sstream>
 #include <stdexcept>
 
+#include "../image/test_pictures.h"
 #include "film_plan.h"
+#include "image_format.h"
 
 namespace varirid {
 namespace {
@@ -211,6 +214,51 @@ TEST(FramePattern, FrameOfANameIsTheFrameNamedSo) {
         {"one.png", "one.png", 0},           {"one.png", "two.png", std::nullopt},
     };
     for (const auto& c : cases) EXPECT_EQ(FramePattern(c.pattern).frameOf(c.name), c.frame) << c.pattern << " " << c.name;
+}
+
+// A frame --skip-existing keeps: a whole picture of its type, not what a stopped write, a
+// full disk or another program left under its name.
+TEST(FilmFrames, OnlyAWholePictureIsKept) {
+    testing::TempFolder folder;
+    const testing::TestPicture picture = testing::gradient(5, 3);
+    std::filesystem::create_directory(folder.path() / "folder.png");
+    const struct {
+        const char* name;
+        ImageFormat format;
+    } types[] = {{"f.png", ImageFormat::Png}, {"f.jpg", ImageFormat::Jpeg}, {"f.gif", ImageFormat::Gif},
+                 {"f.bmp", ImageFormat::Bmp}};
+    for (const auto& type : types) {
+        const std::string path = folder.file(type.name);
+        writePicture(type.format, picture.view(), path);
+        const auto whole = testing::readBytes(path);
+        const std::string bytes(whole.begin(), whole.end());
+        EXPECT_TRUE(isWholePicture(path)) << type.name;
+        const struct {
+            const char* how;
+            std::string bytes;
+        } broken[] = {
+            {"empty", ""},
+            {"cut short by a byte", bytes.substr(0, bytes.size() - 1)},
+            {"cut in half", bytes.substr(0, bytes.size() / 2)},
+            {"with a byte more", bytes + '\0'},
+            {"its first byte changed", std::string(1, static_cast<char>(bytes[0] ^ 1)) + bytes.substr(1)},
+            {"text", "kept, or so it seems\n"},
+        };
+        for (const auto& b : broken) {
+            testing::writeBytes(path, b.bytes);
+            EXPECT_FALSE(isWholePicture(path)) << type.name << " " << b.how;
+        }
+        // A whole picture of another type under this name.
+        for (const auto& other : types) {
+            if (other.format == type.format) continue;
+            writePicture(other.format, picture.view(), folder.file(other.name));
+            std::filesystem::copy_file(folder.path() / other.name, pathFromUtf8(path),
+                                       std::filesystem::copy_options::overwrite_existing);
+            EXPECT_FALSE(isWholePicture(path)) << other.name << " named " << type.name;
+        }
+    }
+    EXPECT_FALSE(isWholePicture(folder.file("folder.png")));
+    EXPECT_FALSE(isWholePicture(folder.file("none.png")));
 }
 
 }  // namespace

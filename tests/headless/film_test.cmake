@@ -85,17 +85,29 @@ foreach(name ${whole})
   expect_same_files("${WORK}/whole/${name}" "${WORK}/parts/${name}")
 endforeach()
 
-# --skip-existing leaves the frames that are there and makes the others.
+# --skip-existing keeps the frames that are there whole and makes the others: those not
+# there, and what a stopped run, a full disk or another program left under their names.
 file(COPY "${WORK}/whole/" DESTINATION "${WORK}/resume")
 file(REMOVE "${WORK}/resume/f003.png" "${WORK}/resume/f010.png")
-file(WRITE "${WORK}/resume/f004.png" "kept")
+file(WRITE "${WORK}/resume/f004.png" "garbage")
+file(WRITE "${WORK}/resume/f005.png" "")
+file(SIZE "${WORK}/whole/f006.png" size)
+math(EXPR size "${size} - 1")
+execute_process(COMMAND head -c ${size} "${WORK}/whole/f006.png" OUTPUT_FILE "${WORK}/resume/f006.png")
 render(0 ${film} -o "${WORK}/resume/f%03d.png" --skip-existing)
-file(READ "${WORK}/resume/f004.png" kept)
-if(NOT kept STREQUAL "kept")
-  message(FATAL_ERROR "--skip-existing made frame 4 again")
+if(NOT err STREQUAL "varirid-render: 7 frames kept, 5 to make\n")
+  message(FATAL_ERROR "--skip-existing said '${err}'")
 endif()
-expect_same_files("${WORK}/whole/f003.png" "${WORK}/resume/f003.png")
-expect_same_files("${WORK}/whole/f010.png" "${WORK}/resume/f010.png")
+foreach(k 003 004 005 006 010)
+  expect_same_files("${WORK}/whole/f${k}.png" "${WORK}/resume/f${k}.png")
+endforeach()
+# A folder under a frame's name is no frame: the frame cannot be written, and the run fails.
+file(REMOVE "${WORK}/resume/f007.png")
+file(MAKE_DIRECTORY "${WORK}/resume/f007.png")
+render(1 ${film} -o "${WORK}/resume/f%03d.png" --skip-existing)
+if(NOT err MATCHES "^varirid-render: 11 frames kept, 1 to make\nDatei \"[^\"]*f007\\.png\" kann nicht erstellt werden\\. ")
+  message(FATAL_ERROR "--skip-existing with a folder for frame 7: '${err}'")
+endif()
 
 # The list named as one of the frames would be replaced by it: a bad argument, nothing written.
 render(2 ${film} -o "${WORK}/clash/f%05d.png" --manifest "${WORK}/clash/f00000.png")
