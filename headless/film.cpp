@@ -12,6 +12,7 @@
 #include "error.h"
 #include "file_path.h"
 #include "film_plan.h"
+#include "messages.h"
 #include "progress_bar.h"
 #include "safe_file.h"
 #include "stop_signals.h"
@@ -49,12 +50,16 @@ void writeManifest(const std::string& path, const FilmPlan& plan) {
 }
 
 // A film's frames usually get a folder of their own: it is made when it is not there yet.
+// One that cannot be made is named as the reason, rather than the first file in it.
 void makeFolderFor(const std::string& path) {
     const auto folder = pathFromUtf8(path).parent_path();
     std::error_code error;
     if (folder.empty() || std::filesystem::is_directory(folder, error)) return;
     std::filesystem::create_directories(folder, error);
-    // A folder that cannot be made is reported by the file that cannot be created in it.
+    if (!error) return;
+    std::error_code absoluteError;
+    const auto full = std::filesystem::absolute(folder, absoluteError);
+    throw Error(messages::cannotCreateFolder(utf8FromPath(absoluteError ? folder : full), error.message()));
 }
 
 }  // namespace

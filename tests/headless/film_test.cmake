@@ -116,6 +116,29 @@ if(NOT err MATCHES "^varirid-render: --manifest and -o: the same file as frame 0
   message(FATAL_ERROR "--manifest naming frame 0: '${err}'")
 endif()
 
+# A folder for the frames that cannot be made is named, with the reason: here a file stands
+# where a folder of its path should be, which stops root too.
+file(WRITE "${WORK}/plain" "a file")
+render(1 ${film} -o "${WORK}/plain/film/f%03d.png")
+if(NOT err MATCHES "^Ordner \"[^\"]*plain[/\\\\]film\" kann nicht erstellt werden\\. [^\n]+\n$")
+  message(FATAL_ERROR "a folder under a file: '${err}'")
+endif()
+# A folder without the right to write in it, for users other than root.
+if(NOT WINDOWS)
+  execute_process(COMMAND id -u OUTPUT_VARIABLE uid OUTPUT_STRIP_TRAILING_WHITESPACE)
+  if(uid STREQUAL "0")
+    message(STATUS "a folder without the right to write: not checked, root may write anywhere")
+  else()
+    file(MAKE_DIRECTORY "${WORK}/locked")
+    file(CHMOD "${WORK}/locked" PERMISSIONS OWNER_READ OWNER_EXECUTE)
+    render(1 ${film} -o "${WORK}/locked/film/f%03d.png")
+    file(CHMOD "${WORK}/locked" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+    if(NOT err MATCHES "^Ordner \"[^\"]*locked/film\" kann nicht erstellt werden\\. Permission denied\n$")
+      message(FATAL_ERROR "a folder in a locked one: '${err}'")
+    endif()
+  endif()
+endif()
+
 # A stop ends the film: the frames written stay, whole, and the one in work leaves nothing;
 # --skip-existing then completes it.
 if(NOT WINDOWS)
