@@ -42,7 +42,7 @@ public:
 
 private:
     friend class FrameWalk;
-private:
+
     FrameView scaled(int32_t k, double scale) const;
 
     std::array<double, 4> start_;
