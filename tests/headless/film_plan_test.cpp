@@ -252,8 +252,8 @@ TEST(FilmFrames, OnlyAWholePictureIsKept) {
         for (const auto& other : types) {
             if (other.format == type.format) continue;
             writePicture(other.format, picture.view(), folder.file(other.name));
-            std::filesystem::copy_file(folder.path() / other.name, pathFromUtf8(path),
-                                       std::filesystem::copy_options::overwrite_existing);
+            const auto bytes = testing::readBytes(folder.file(other.name));
+            testing::writeBytes(path, std::string(bytes.begin(), bytes.end()));
             EXPECT_FALSE(isWholePicture(path)) << other.name << " named " << type.name;
         }
     }
