@@ -48,6 +48,10 @@ inline std::string cannotCreateFile(std::string_view path, std::string_view reas
     return "Datei \"" + std::string(path) + "\" kann nicht erstellt werden. " + std::string(reason);
 }
 
+inline std::string cannotCreateFolder(std::string_view path, std::string_view reason) {
+    return "Ordner \"" + std::string(path) + "\" kann nicht erstellt werden. " + std::string(reason);
+}
+
 inline std::string cannotWriteFile(std::string_view path, std::string_view reason) {
     return "Datei \"" + std::string(path) + "\" kann nicht geschrieben werden. " + std::string(reason);
 }

@@ -8,9 +8,11 @@
 
 #include "band_outputs.h"
 #include "child_process.h"
+#include "count_engine.h"
 #include "error.h"
 #include "file_path.h"
 #include "film_plan.h"
+#include "messages.h"
 #include "progress_bar.h"
 #include "safe_file.h"
 #include "stop_signals.h"
@@ -20,32 +22,44 @@ namespace varirid {
 
 namespace {
 
-void writeManifest(const std::string& path, const std::string& text) {
+// The list goes out line by line as the plan makes it, so that a film's length is not
+// bounded by memory. A stop asked for while a long list is written ends it there.
+void writeManifest(const std::string& path, const FilmPlan& plan) {
+    int32_t lines = 0;
+    const auto checkStop = [&] {
+        if ((++lines & 0xFFFF) == 0 && stopControl().stopRequested()) throw PassStopped();
+    };
     if (path == "-") {
-        if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
-            throw Error("varirid-render: cannot write standard output");
-        }
+        plan.writeManifest([&](const std::string& line) {
+            if (std::fwrite(line.data(), 1, line.size(), stdout) != line.size()) {
+                throw Error("varirid-render: cannot write standard output");
+            }
+            checkStop();
+        });
+        if (std::fflush(stdout) != 0) throw Error("varirid-render: cannot write standard output");
         return;
     }
     // Written whole under another name and renamed: parts of a film made at once on
     // several machines all write these same bytes, and a reader never sees half of them.
     SafeFile file(path);
-    file.write(text.data(), text.size());
+    plan.writeManifest([&](const std::string& line) {
+        file.write(line.data(), line.size());
+        checkStop();
+    });
     file.commit();
 }
 
 // A film's frames usually get a folder of their own: it is made when it is not there yet.
+// One that cannot be made is named as the reason, rather than the first file in it.
 void makeFolderFor(const std::string& path) {
     const auto folder = pathFromUtf8(path).parent_path();
     std::error_code error;
     if (folder.empty() || std::filesystem::is_directory(folder, error)) return;
     std::filesystem::create_directories(folder, error);
-    // A folder that cannot be made is reported by the file that cannot be created in it.
-}
-
-bool exists(const std::string& path) {
-    std::error_code error;
-    return std::filesystem::exists(pathFromUtf8(path), error);
+    if (!error) return;
+    std::error_code absoluteError;
+    const auto full = std::filesystem::absolute(folder, absoluteError);
+    throw Error(messages::cannotCreateFolder(utf8FromPath(absoluteError ? folder : full), error.message()));
 }
 
 }  // namespace
@@ -67,9 +81,20 @@ void makeFilm(const Options& options, const ViewRecord& start, const PictureRun&
     if (output == FilmOutput::Pictures) pattern.emplace(*options.pictureFile);
 
     const auto [first, last] = framesToMake(options);
-    std::vector<int32_t> frames;
-    for (int32_t k = first; k <= last; ++k) {
-        if (!(options.skipExisting && pattern && exists(pattern->name(k)))) frames.push_back(k);
+    // The frames of the range that are there already, whole, one bit each.
+    std::vector<bool> kept;
+    int32_t toMake = last - first + 1;
+    if (options.skipExisting && pattern) {
+        kept.resize(static_cast<std::size_t>(toMake));
+        for (int32_t k = first; k <= last; ++k) {
+            if (isWholePicture(pattern->name(k))) {
+                kept[static_cast<std::size_t>(k - first)] = true;
+                --toMake;
+            }
+        }
+        const int32_t keptCount = last - first + 1 - toMake;
+        std::fprintf(stderr, "varirid-render: %d %s kept, %d to make\n", keptCount, keptCount == 1 ? "frame" : "frames",
+                     toMake);
     }
     if (pattern) makeFolderFor(pattern->firstName());
     if (options.pictureFile && !pattern) makeFolderFor(*options.pictureFile);
@@ -83,12 +108,14 @@ void makeFilm(const Options& options, const ViewRecord& start, const PictureRun&
                                               options.width, options.height, options.fps.value_or(kDefaultFps),
                                               *options.pictureFile);
     }
-    if (manifest) writeManifest(*manifest, plan.manifest());
+    if (manifest) writeManifest(*manifest, plan);
 
-    const auto total = static_cast<double>(frames.size());
-    for (std::size_t i = 0; i < frames.size(); ++i) {
-        const int32_t k = frames[i];
-        const FrameView frame = plan.frame(k);
+    const auto total = static_cast<double>(toMake);
+    int32_t made = 0;
+    for (FrameWalk walk(plan, first); walk.index() <= last; walk.next()) {
+        const int32_t k = walk.index();
+        if (!kept.empty() && kept[static_cast<std::size_t>(k - first)]) continue;
+        const FrameView frame = walk.view();
         ViewRecord view = start;
         view.Tiefe = frame.depth;
         view.Links = frame.bounds[0];
@@ -98,8 +125,8 @@ void makeFilm(const Options& options, const ViewRecord& start, const PictureRun&
         std::unique_ptr<PictureWriter> picture;
         if (pattern) picture = openPicture(options, pattern->name(k));
         if (video) picture = video->nextFrame();
-        const std::string label = std::to_string(i) + "/" + std::to_string(frames.size()) + " frames";
-        BandOutputs outputs(options, stopControl(), RunProgress{run.progress, static_cast<double>(i), total, label},
+        const std::string label = std::to_string(made) + "/" + std::to_string(toMake) + " frames";
+        BandOutputs outputs(options, stopControl(), RunProgress{run.progress, static_cast<double>(made), total, label},
                             std::move(picture));
         for (int pass = 0; pass < outputs.passes(); ++pass) {
             outputs.startPass(pass);
@@ -107,6 +134,7 @@ void makeFilm(const Options& options, const ViewRecord& start, const PictureRun&
                      outputs);
         }
         outputs.commit();
+        ++made;
     }
     run.progress.clear();
     if (video) video->finish();

@@ -4,9 +4,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <stdexcept>
 
 #include "file_path.h"
+#include "image_format.h"
 
 namespace varirid {
 
@@ -26,28 +28,22 @@ FrameView FilmPlan::scaled(int32_t k, double scale) const {
     return view;
 }
 
-FrameView FilmPlan::frame(int32_t k) const {
-    double scale = 1;
-    for (int32_t i = 0; i < k; ++i) scale *= factor_;
-    return scaled(k, scale);
+FrameView FilmPlan::frame(int32_t k) const { return FrameWalk(*this, k).view(); }
+
+FrameWalk::FrameWalk(const FilmPlan& plan, int32_t first) : plan_(plan), k_(first) {
+    for (int32_t i = 0; i < first; ++i) scale_ *= plan.factor_;
 }
 
-std::string FilmPlan::manifest() const {
-    std::string text = "frame\tlinks\trechts\toben\tunten\tdepth\n";
-    double scale = 1;
-    for (int32_t k = 0; k < frames_; ++k) {
-        if (k > 0) scale *= factor_;
-        const FrameView view = scaled(k, scale);
-        text += std::to_string(k);
-        for (const double bound : view.bounds) {
-            text += '\t';
-            text += hexFloat(bound);
-        }
-        text += '\t';
-        text += std::to_string(view.depth);
-        text += '\n';
+std::string manifestLine(int32_t k, const FrameView& view) {
+    std::string line = std::to_string(k);
+    for (const double bound : view.bounds) {
+        line += '\t';
+        line += hexFloat(bound);
     }
-    return text;
+    line += '\t';
+    line += std::to_string(view.depth);
+    line += '\n';
+    return line;
 }
 
 int32_t interpolatedDepth(int32_t first, int32_t last, int32_t k, int32_t n) {
@@ -87,6 +83,39 @@ std::string hexFloat(double value) {
     }
     std::snprintf(out, static_cast<std::size_t>(text + sizeof text - out), "p%+d", exponent);
     return text;
+}
+
+bool isWholePicture(const std::string& path) {
+    const auto format = imageFormatOf(path);
+    std::error_code error;
+    const auto file = pathFromUtf8(path);
+    if (!format || !std::filesystem::is_regular_file(file, error)) return false;
+    const uintmax_t size = std::filesystem::file_size(file, error);
+    if (error || size < 12) return false;
+    std::FILE* in = openFile(path, "rb");
+    if (in == nullptr) return false;
+    unsigned char head[12];
+    unsigned char tail[12];
+    const bool read = std::fread(head, 1, sizeof head, in) == sizeof head && std::fseek(in, -12, SEEK_END) == 0 &&
+                      std::fread(tail, 1, sizeof tail, in) == sizeof tail;
+    std::fclose(in);
+    if (!read) return false;
+    const auto starts = [&](std::string_view bytes) { return std::memcmp(head, bytes.data(), bytes.size()) == 0; };
+    const auto ends = [&](std::string_view bytes) {
+        return std::memcmp(tail + sizeof tail - bytes.size(), bytes.data(), bytes.size()) == 0;
+    };
+    using namespace std::string_view_literals;
+    switch (*format) {
+        case ImageFormat::Png:
+            return starts("\x89PNG\r\n\x1a\n"sv) && ends("\0\0\0\0IEND\xae\x42\x60\x82"sv);
+        case ImageFormat::Jpeg: return starts("\xff\xd8\xff"sv) && ends("\xff\xd9"sv);
+        case ImageFormat::Gif: return (starts("GIF87a"sv) || starts("GIF89a"sv)) && ends("\x3b"sv);
+        case ImageFormat::Bmp: {
+            const uint32_t said = head[2] | head[3] << 8 | head[4] << 16 | static_cast<uint32_t>(head[5]) << 24;
+            return starts("BM"sv) && size >= 54 && said == size;
+        }
+    }
+    return false;
 }
 
 FramePattern::FramePattern(std::string pattern) {
@@ -131,6 +160,25 @@ std::string FramePattern::name(int32_t frame) const {
         number.insert(0, static_cast<std::size_t>(width_) - number.size(), zeros_ ? '0' : ' ');
     }
     return before_ + number + after_;
+}
+
+std::optional<int32_t> FramePattern::frameOf(std::string_view name) const {
+    if (!hasField_) return name == before_ ? std::optional<int32_t>(0) : std::nullopt;
+    if (name.size() < before_.size() + after_.size() || !name.starts_with(before_) || !name.ends_with(after_)) {
+        return std::nullopt;
+    }
+    std::string_view number = name.substr(before_.size(), name.size() - before_.size() - after_.size());
+    // A field padded with spaces has them before its digits; name() below turns down any
+    // other spelling of the number, such as zeros the field does not put there.
+    while (!zeros_ && number.size() > 1 && number.front() == ' ') number.remove_prefix(1);
+    if (number.empty() || number.size() > 10) return std::nullopt;
+    int64_t frame = 0;
+    for (const char c : number) {
+        if (c < '0' || c > '9') return std::nullopt;
+        frame = frame * 10 + (c - '0');
+    }
+    if (frame > INT32_MAX || name != this->name(static_cast<int32_t>(frame))) return std::nullopt;
+    return static_cast<int32_t>(frame);
 }
 
 }  // namespace varirid

@@ -49,7 +49,7 @@ std::string usage() {
     "  --band N         rows drawn and written at a time (default: about 2 million pixels a band)\n"
     "  --threads N      threads that count and compress (default: one for each core)\n"
     "A zoom film, each frame the view that --bounds with the frame's bounds draws:\n"
-    "  --frames N       the number of frames; frame 0 is the view above\n"
+    "  --frames N       the number of frames, at most " + std::to_string(kMaxFrames) + "; frame 0 is the view above\n"
     "  --zoom-to X,Y    the point zoomed into, in the coordinates of --bounds\n"
     "  --zoom-factor F  each frame F times narrower than the one before (F > 1)\n"
     "  --depth-end N    the depth of the last frame, in a straight line from --depth\n"
@@ -57,15 +57,17 @@ std::string usage() {
     "                   or a video made by ffmpeg: .mkv (lossless FFV1) or .mp4 (H.264)\n"
     "  --fps N          a video's frames a second (default " + std::to_string(kDefaultFps) + ")\n"
     "  --manifest FILE  the list of every frame's bounds and depth ('-': standard output;\n"
-    "                   default: frames.tsv beside -o)\n"
+    "                   default: frames.tsv beside the frames; none for a video)\n"
     "  --frame-range A:B  only frames A to B (counted from 0), for a film made in parts\n"
-    "  --skip-existing  leave out frames whose file is there already\n"
+    "  --skip-existing  leave out frames whose file is there already, whole\n"
     "  --help           print this text and exit\n"
     "  --version        print the version and exit\n"
     "Numbers are in C notation; hexadecimal floats are accepted.\n";
 }
 
-std::string badArgumentText(const BadArgument& bad) { return "varirid-render: " + bad.message + "\n" + usage(); }
+std::string badArgumentText(const BadArgument& bad) {
+    return "varirid-render: " + bad.message + "\nTry 'varirid-render --help' for more information.\n";
+}
 
 Asked askedFor(int argc, const char* const* argv) {
     for (int i = 1; i < argc; ++i) {
@@ -130,6 +132,40 @@ std::vector<std::string> split(const std::string& text, char separator) {
     }
 }
 
+// The folder part of a name, with its last separator; "" for a name without one.
+std::string folderOf(const std::string& name) {
+    const std::size_t slash = name.find_last_of(kFolderSeparators);
+    return slash == std::string::npos ? std::string() : name.substr(0, slash + 1);
+}
+
+// That folder as a path of its own: "." for none, without the separator at its end
+// (except for a root such as "/" or "C:\\").
+std::string folderPath(const std::string& folder) {
+    if (folder.empty()) return ".";
+    if (folder.size() == 1 || folder[folder.size() - 2] == ':') return folder;
+    return folder.substr(0, folder.size() - 1);
+}
+
+// The frame of the film -o names by `pattern` that the file `name` is, if it is one: its
+// folder is the frames' folder (any spelling of it) and its name a frame's.
+std::optional<int32_t> frameNamed(std::string pattern, std::string name) {
+#ifdef _WIN32
+    // Windows' names differ in case, its files do not.
+    const auto lower = [](std::string& text) {
+        for (char& c : text) {
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        }
+    };
+    lower(pattern);
+    lower(name);
+#endif
+    const FramePattern frames(pattern);
+    const std::string framesFolder = folderOf(frames.firstName());
+    const std::string folder = folderOf(name);
+    if (!sameFile(folderPath(framesFolder), folderPath(folder))) return std::nullopt;
+    return frames.frameOf(framesFolder + name.substr(folder.size()));
+}
+
 bool isVideoName(std::string_view name) {
     const std::string extension = lowerExtensionOf(name);
     return extension == ".mkv" || extension == ".mp4";
@@ -192,11 +228,17 @@ void checkFilm(const Options& options) {
     if (options.skipExisting && output != FilmOutput::Pictures) {
         throw BadArgument{"--skip-existing: needs frames written as pictures (-o)"};
     }
-    // The list beside the frames must not be one of them.
+    // The list beside the frames must not be one of them: the frame would replace it.
     const auto manifest = manifestPath(options);
-    if (manifest && options.pictureFile && (video || !FramePattern(*options.pictureFile).hasField()) &&
-        sameFile(*manifest, *options.pictureFile)) {
-        throw BadArgument{"--manifest and -o: the same file: '" + *options.pictureFile + "'"};
+    if (manifest && options.pictureFile) {
+        if (video || !FramePattern(*options.pictureFile).hasField()) {
+            if (sameFile(*manifest, *options.pictureFile)) {
+                throw BadArgument{"--manifest and -o: the same file: '" + *options.pictureFile + "'"};
+            }
+        } else if (const auto frame = frameNamed(*options.pictureFile, *manifest); frame && *frame < *options.frames) {
+            throw BadArgument{"--manifest and -o: the same file as frame " + std::to_string(*frame) + ": '" +
+                              *manifest + "'"};
+        }
     }
 }
 
@@ -255,11 +297,11 @@ std::pair<int32_t, int32_t> framesToMake(const Options& options) {
 
 std::optional<std::string> manifestPath(const Options& options) {
     if (options.manifestFile) return options.manifestFile;
-    if (!options.frames || !options.pictureFile) return std::nullopt;
+    // A video is one file: a list beside it would be a second one, replacing whatever
+    // list of another film is there.
+    if (filmOutputOf(options) != FilmOutput::Pictures) return std::nullopt;
     // Beside the frames: in the folder of -o, where no frame number field is.
-    const std::string frame = filmOutputOf(options) == FilmOutput::Pictures
-                                  ? FramePattern(*options.pictureFile).firstName()
-                                  : *options.pictureFile;
+    const std::string frame = FramePattern(*options.pictureFile).firstName();
     const std::size_t slash = frame.find_last_of(kFolderSeparators);
     return (slash == std::string::npos ? std::string() : frame.substr(0, slash + 1)) + "frames.tsv";
 }
@@ -325,10 +367,18 @@ Options parseArguments(int argc, const char* const* argv) {
             const int32_t n = parseInt(arg, value());
             if (n < 1) throw BadArgument{std::string(arg) + ": expected a number of at least 1"};
             (arg == "--band" ? options.band : options.threads) = n;
-        } else if (arg == "--frames" || arg == "--fps") {
+        } else if (arg == "--frames") {
+            const std::string text = value();
+            const int32_t n = parseInt(arg, text);
+            if (n < 1 || n > kMaxFrames) {
+                throw BadArgument{"--frames: expected a number from 1 to " + std::to_string(kMaxFrames) + ": '" + text +
+                                  "'"};
+            }
+            options.frames = n;
+        } else if (arg == "--fps") {
             const int32_t n = parseInt(arg, value());
-            if (n < 1) throw BadArgument{std::string(arg) + ": expected a number of at least 1"};
-            (arg == "--frames" ? options.frames : options.fps) = n;
+            if (n < 1) throw BadArgument{"--fps: expected a number of at least 1"};
+            options.fps = n;
         } else if (arg == "--zoom-to") {
             const std::string text = value();
             const auto parts = split(text, ',');

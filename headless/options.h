@@ -12,7 +12,7 @@
 
 namespace varirid {
 
-// The text of --help, also printed after a bad argument.
+// The text of --help.
 std::string usage();
 
 // An argument that cannot be taken; `message` names it, without the program's name.
@@ -20,8 +20,8 @@ struct BadArgument {
     std::string message;
 };
 
-// What a bad argument prints on standard error: the message after the program's name,
-// then the usage.
+// What a bad argument prints on standard error: the message after the program's name, and
+// a line that points to --help; the usage itself would push the message off the screen.
 std::string badArgumentText(const BadArgument& bad);
 
 // --help and --version win over every other argument, bad ones included: the first of
@@ -71,8 +71,14 @@ FilmOutput filmOutputOf(const Options& options);
 // The frames a film's run makes: --frame-range, its end cut to the last frame, or all.
 std::pair<int32_t, int32_t> framesToMake(const Options& options);
 
-// The list of a film's frames: --manifest, or frames.tsv in the folder of -o; none without either.
+// The list of a film's frames: --manifest, or for frames as pictures frames.tsv in their
+// folder; none otherwise (a video has one only when asked).
 std::optional<std::string> manifestPath(const Options& options);
+
+// The most frames a film has. Every run of a film, each part of one too, writes the list of
+// all its frames first, about 100 bytes a frame: this keeps it within a gigabyte and a few
+// seconds. At 30 frames a second, it is a film of over 90 hours.
+constexpr int32_t kMaxFrames = 10'000'000;
 
 // The frames a second per second of video, by default.
 constexpr int32_t kDefaultFps = 30;

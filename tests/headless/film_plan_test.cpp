@@ -8,11 +8,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <limits>
 #include <sstream>
 #include <stdexcept>
 
+#include "../image/test_pictures.h"
 #include "film_plan.h"
+#include "image_format.h"
 
 namespace varirid {
 namespace {
@@ -88,9 +91,15 @@ TEST(FilmPlan, HexFloatReadsBackAndPrintsAsGlibcDoes) {
     EXPECT_EQ(hexFloat(-std::numeric_limits<double>::quiet_NaN()), "-nan");
 }
 
+std::string manifestOf(const FilmPlan& plan) {
+    std::string text;
+    plan.writeManifest([&](const std::string& line) { text += line; });
+    return text;
+}
+
 TEST(FilmPlan, ManifestListsEveryFrameAsFrameGivesIt) {
     const FilmPlan plan(kStart, 0.743643887037151, 0.131825904205330, 1.1, 50, 259, 2000);
-    std::istringstream lines(plan.manifest());
+    std::istringstream lines(manifestOf(plan));
     std::string line;
     std::getline(lines, line);
     EXPECT_EQ(line, "frame\tlinks\trechts\toben\tunten\tdepth");
@@ -103,6 +112,66 @@ TEST(FilmPlan, ManifestListsEveryFrameAsFrameGivesIt) {
         ASSERT_EQ(line, expected);
     }
     EXPECT_EQ(k, 50);
+}
+
+// The list of a film made before the frames were walked in order, byte for byte: 48x36,
+// --frames 12 --zoom-to 0.743643887037151,0.131825904205330 --zoom-factor 1.7 --depth 100
+// --depth-end 600. Its start is the base area fitted to 48x36.
+TEST(FilmPlan, ManifestOfAnEarlierFilmKeepsItsBits) {
+    const FilmPlan plan({0x1.2ccccccccccccp+1, -0x1.b333333333332p-1, -0x1.3333333333333p+0, 0x1.3333333333333p+0},
+                        0.743643887037151, 0.131825904205330, 1.7, 12, 100, 600);
+    EXPECT_EQ(manifestOf(plan),
+              "frame\tlinks\trechts\toben\tunten\tdepth\n"
+              "0\t0x1.2ccccccccccccp+1\t-0x1.b333333333332p-1\t-0x1.3333333333333p+0\t0x1.3333333333333p+0\t100\n"
+              "1\t0x1.b0456b39d0c72p+0\t-0x1.8ce3b54088d58p-3\t-0x1.4d9ea8be336bep-1\t0x1.85342a149f66fp-1\t145\n"
+              "2\t0x1.4caa7d1f96e2p+0\t0x1.89a567a890164p-3\t-0x1.50e8ead4a356cp-2\t0x1.00bc42d575a38p-1\t191\n"
+              "3\t0x1.12131e3d56b59p+0\t0x1.ad5561fab8c9p-2\t-0x1.1d324dd4d924bp-3\t0x1.65a02a518cf7ap-2\t236\n"
+              "4\t0x1.df37eaf807913p-1\t0x1.1b0d5cae50602p-1\t-0x1.c4c1d155b6a18p-6\t0x1.09f3b859375f9p-2\t282\n"
+              "5\t0x1.b6abbb0587e3dp-1\t0x1.43476752a3a8dp-1\t0x1.3782186cfcf44p-5\t0x1.a80d8133ebee2p-3\t327\n"
+              "6\t0x1.9ed1bcef5ae74p-1\t0x1.5af1133ad4a67p-1\t0x1.39f4c13d81d9cp-4\t0x1.689c5dbc53af6p-3\t373\n"
+              "7\t0x1.90c9fa4bb8e94p-1\t0x1.68dc694af177dp-1\t0x1.97041cab0b5d4p-4\t0x1.434ac157dc02fp-3\t418\n"
+              "8\t0x1.88892d72ff44dp-1\t0x1.710c7dcce44d6p-1\t0x1.cdc1d9fa896e6p-4\t0x1.2d56fbef959d8p-3\t464\n"
+              "9\t0x1.83ae5a9928a7dp-1\t0x1.75dd7ace09bbfp-1\t0x1.edf53a476a2d3p-4\t0x1.206d3c8511da5p-3\t509\n"
+              "10\t0x1.80d347fae6a5dp-1\t0x1.78b2c4563ddedp-1\t0x1.007322dff7309p-3\t0x1.18d4adcdf1859p-3\t555\n"
+              "11\t0x1.7f253d07384a5p-1\t0x1.7a5d680fc5f36p-1\t0x1.0605536cd2c76p-3\t0x1.145cd25329cc4p-3\t600\n");
+}
+
+// A long film (--frames 1000000 --zoom-to 0.743643887037151,0.131825904205330 --zoom-factor
+// 1.00001 --depth 100 --depth-end 600): its last lines hold the product of every factor before them, multiplied one
+// at a time from frame 0, as a plan that started over at each frame had them; and a walk
+// that starts late in the film, as a part of it does, reaches the same bits.
+TEST(FilmPlan, LongFilmKeepsTheFactorsOfEveryFrame) {
+    const double x = 0.743643887037151;
+    const double y = 0.131825904205330;
+    const int32_t frames = 1'000'000;
+    // The base area fitted to the default 362x240.
+    const std::array<double, 4> start = {0x1.47ae147ae147bp+1, -0x1.0f5c28f5c28f6p+0, -0x1.3333333333333p+0,
+                                         0x1.3333333333333p+0};
+    const FilmPlan plan(start, x, y, 1.00001, frames, 100, 600);
+    std::string last[2];
+    int32_t lines = 0;
+    plan.writeManifest([&](const std::string& line) {
+        last[0] = std::move(last[1]);
+        last[1] = line;
+        ++lines;
+    });
+    EXPECT_EQ(lines, frames + 1);
+    // As the list of this film read before the frames were walked in order.
+    EXPECT_EQ(last[0], "999998\t0x1.7cc9b369f0e02p-1\t0x1.7cb4286ebaf95p-1\t0x1.0ddb095664865p-3\t0x1.0e142ab3c4cb3p-3\t600\n");
+    EXPECT_EQ(last[1], "999999\t0x1.7cc9b362db66p-1\t0x1.7cb42875c3c24p-1\t0x1.0ddb096b2b625p-3\t0x1.0e142aa31adebp-3\t600\n");
+
+    double scale = 1;
+    for (int32_t k = 1; k < frames - 1; ++k) scale *= 1.00001;
+    FrameWalk walk(plan, frames - 2);
+    for (int i = 0; i < 2; ++i, walk.next(), scale *= 1.00001) {
+        const FrameView expected{{x + (start[0] - x) / scale, x + (start[1] - x) / scale, y + (start[2] - y) / scale,
+                                  y + (start[3] - y) / scale},
+                                 interpolatedDepth(100, 600, frames - 2 + i, frames)};
+        EXPECT_EQ(walk.index(), frames - 2 + i);
+        EXPECT_EQ(walk.view(), expected) << "frame " << walk.index();
+        EXPECT_EQ(manifestLine(walk.index(), walk.view()), last[i]);
+    }
+    EXPECT_EQ(plan.frame(frames - 1), FrameWalk(plan, frames - 1).view());
 }
 
 TEST(FramePattern, NamesEachFrame) {
@@ -122,6 +191,74 @@ TEST(FramePattern, NamesEachFrame) {
     for (const char* bad : {"a%.png", "a%s.png", "a%x%d.png", "a%d%d.png", "a%-5d.png", "a%", "%d/a.png", "a%100d.png"}) {
         EXPECT_THROW(FramePattern{bad}, std::invalid_argument) << bad;
     }
+}
+
+// Which frame a name is: what keeps the list of a film from being one of its frames.
+TEST(FramePattern, FrameOfANameIsTheFrameNamedSo) {
+    const struct {
+        const char* pattern;
+        const char* name;
+        std::optional<int32_t> frame;
+    } cases[] = {
+        {"f%05d.png", "f00000.png", 0},      {"f%05d.png", "f00042.png", 42},
+        {"f%05d.png", "f123456.png", 123456}, {"f%05d.png", "f0042.png", std::nullopt},
+        {"f%05d.png", "f000042.png", std::nullopt}, {"f%05d.png", "f00042.jpg", std::nullopt},
+        {"f%05d.png", "f.png", std::nullopt}, {"f%05d.png", "f-0042.png", std::nullopt},
+        {"f%05d.png", "g00042.png", std::nullopt},
+        {"f%d.png", "f7.png", 7},            {"f%d.png", "f07.png", std::nullopt},
+        {"f%d.png", "f2147483647.png", INT32_MAX}, {"f%d.png", "f2147483648.png", std::nullopt},
+        {"f%d.png", "f99999999999.png", std::nullopt},
+        {"f%3d.png", "f  7.png", 7},         {"f%3d.png", "f 7.png", std::nullopt},
+        {"f%3d.png", "f1234.png", 1234},     {"f%3d.png", "f007.png", std::nullopt},
+        {"out/%d.gif", "out/3.gif", 3},      {"100%%-%d.gif", "100%-3.gif", 3},
+        {"one.png", "one.png", 0},           {"one.png", "two.png", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(FramePattern(c.pattern).frameOf(c.name), c.frame) << c.pattern << " " << c.name;
+}
+
+// A frame --skip-existing keeps: a whole picture of its type, not what a stopped write, a
+// full disk or another program left under its name.
+TEST(FilmFrames, OnlyAWholePictureIsKept) {
+    testing::TempFolder folder;
+    const testing::TestPicture picture = testing::gradient(5, 3);
+    std::filesystem::create_directory(folder.path() / "folder.png");
+    const struct {
+        const char* name;
+        ImageFormat format;
+    } types[] = {{"f.png", ImageFormat::Png}, {"f.jpg", ImageFormat::Jpeg}, {"f.gif", ImageFormat::Gif},
+                 {"f.bmp", ImageFormat::Bmp}};
+    for (const auto& type : types) {
+        const std::string path = folder.file(type.name);
+        writePicture(type.format, picture.view(), path);
+        const auto whole = testing::readBytes(path);
+        const std::string bytes(whole.begin(), whole.end());
+        EXPECT_TRUE(isWholePicture(path)) << type.name;
+        const struct {
+            const char* how;
+            std::string bytes;
+        } broken[] = {
+            {"empty", ""},
+            {"cut short by a byte", bytes.substr(0, bytes.size() - 1)},
+            {"cut in half", bytes.substr(0, bytes.size() / 2)},
+            {"with a byte more", bytes + '\0'},
+            {"its first byte changed", std::string(1, static_cast<char>(bytes[0] ^ 1)) + bytes.substr(1)},
+            {"text", "kept, or so it seems\n"},
+        };
+        for (const auto& b : broken) {
+            testing::writeBytes(path, b.bytes);
+            EXPECT_FALSE(isWholePicture(path)) << type.name << " " << b.how;
+        }
+        // A whole picture of another type under this name.
+        for (const auto& other : types) {
+            if (other.format == type.format) continue;
+            writePicture(other.format, picture.view(), folder.file(other.name));
+            const auto bytes = testing::readBytes(folder.file(other.name));
+            testing::writeBytes(path, std::string(bytes.begin(), bytes.end()));
+            EXPECT_FALSE(isWholePicture(path)) << other.name << " named " << type.name;
+        }
+    }
+    EXPECT_FALSE(isWholePicture(folder.file("folder.png")));
+    EXPECT_FALSE(isWholePicture(folder.file("none.png")));
 }
 
 }  // namespace

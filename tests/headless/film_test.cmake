@@ -85,17 +85,59 @@ foreach(name ${whole})
   expect_same_files("${WORK}/whole/${name}" "${WORK}/parts/${name}")
 endforeach()
 
-# --skip-existing leaves the frames that are there and makes the others.
+# --skip-existing keeps the frames that are there whole and makes the others: those not
+# there, and what a stopped run, a full disk or another program left under their names.
 file(COPY "${WORK}/whole/" DESTINATION "${WORK}/resume")
 file(REMOVE "${WORK}/resume/f003.png" "${WORK}/resume/f010.png")
-file(WRITE "${WORK}/resume/f004.png" "kept")
+file(WRITE "${WORK}/resume/f004.png" "garbage")
+file(WRITE "${WORK}/resume/f005.png" "")
+file(SIZE "${WORK}/whole/f006.png" size)
+math(EXPR size "${size} - 1")
+execute_process(COMMAND head -c ${size} "${WORK}/whole/f006.png" OUTPUT_FILE "${WORK}/resume/f006.png")
 render(0 ${film} -o "${WORK}/resume/f%03d.png" --skip-existing)
-file(READ "${WORK}/resume/f004.png" kept)
-if(NOT kept STREQUAL "kept")
-  message(FATAL_ERROR "--skip-existing made frame 4 again")
+if(NOT err STREQUAL "varirid-render: 7 frames kept, 5 to make\n")
+  message(FATAL_ERROR "--skip-existing said '${err}'")
 endif()
-expect_same_files("${WORK}/whole/f003.png" "${WORK}/resume/f003.png")
-expect_same_files("${WORK}/whole/f010.png" "${WORK}/resume/f010.png")
+foreach(k 003 004 005 006 010)
+  expect_same_files("${WORK}/whole/f${k}.png" "${WORK}/resume/f${k}.png")
+endforeach()
+# A folder under a frame's name is no frame: the frame cannot be written, and the run fails.
+file(REMOVE "${WORK}/resume/f007.png")
+file(MAKE_DIRECTORY "${WORK}/resume/f007.png")
+render(1 ${film} -o "${WORK}/resume/f%03d.png" --skip-existing)
+if(NOT err MATCHES "^varirid-render: 11 frames kept, 1 to make\nDatei \"[^\"]*f007\\.png\" kann nicht erstellt werden\\. ")
+  message(FATAL_ERROR "--skip-existing with a folder for frame 7: '${err}'")
+endif()
+
+# The list named as one of the frames would be replaced by it: a bad argument, nothing written.
+render(2 ${film} -o "${WORK}/clash/f%05d.png" --manifest "${WORK}/clash/f00000.png")
+if(NOT err MATCHES "^varirid-render: --manifest and -o: the same file as frame 0: '[^']*f00000\\.png'\n" OR
+   EXISTS "${WORK}/clash")
+  message(FATAL_ERROR "--manifest naming frame 0: '${err}'")
+endif()
+
+# A folder for the frames that cannot be made is named, with the reason: here a file stands
+# where a folder of its path should be, which stops root too.
+file(WRITE "${WORK}/plain" "a file")
+render(1 ${film} -o "${WORK}/plain/film/f%03d.png")
+if(NOT err MATCHES "^Ordner \"[^\"]*plain[/\\\\]film\" kann nicht erstellt werden\\. [^\n]+\n$")
+  message(FATAL_ERROR "a folder under a file: '${err}'")
+endif()
+# A folder without the right to write in it, for users other than root.
+if(NOT WINDOWS)
+  execute_process(COMMAND id -u OUTPUT_VARIABLE uid OUTPUT_STRIP_TRAILING_WHITESPACE)
+  if(uid STREQUAL "0")
+    message(STATUS "a folder without the right to write: not checked, root may write anywhere")
+  else()
+    file(MAKE_DIRECTORY "${WORK}/locked")
+    file(CHMOD "${WORK}/locked" PERMISSIONS OWNER_READ OWNER_EXECUTE)
+    render(1 ${film} -o "${WORK}/locked/film/f%03d.png")
+    file(CHMOD "${WORK}/locked" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+    if(NOT err MATCHES "^Ordner \"[^\"]*locked/film\" kann nicht erstellt werden\\. Permission denied\n$")
+      message(FATAL_ERROR "a folder in a locked one: '${err}'")
+    endif()
+  endif()
+endif()
 
 # A stop ends the film: the frames written stay, whole, and the one in work leaves nothing;
 # --skip-existing then completes it.
@@ -166,6 +208,14 @@ foreach(way "fail;exit status 1;Unknown encoder 'libx264'" "die;(ended by signal
   endif()
   expect_no_leftovers("${WORK}/fake" "ffmpeg that does '${mode}'")
 endforeach()
+# A video writes no list unless asked: another film's list beside it stays as it was.
+set(ENV{FAKE_FFMPEG} copy)
+file(WRITE "${WORK}/beside/frames.tsv" "another film's list")
+render(0 ${film} -o "${WORK}/beside/zoom.mkv")
+file(READ "${WORK}/beside/frames.tsv" kept)
+if(NOT kept STREQUAL "another film's list")
+  message(FATAL_ERROR "a video replaced the frames.tsv beside it")
+endif()
 unset(ENV{FAKE_FFMPEG})
 set(ENV{PATH} "${saved_path}")
 

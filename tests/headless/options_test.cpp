@@ -1,5 +1,5 @@
 // varirid-render's command line, read in-process: what each argument sets, and for every
-// argument that cannot be taken, the exact line the program prints before its usage.
+// argument that cannot be taken, the exact line the program prints before its pointer to --help.
 
 #include <gtest/gtest.h>
 
@@ -28,7 +28,8 @@ std::string complaint(const std::vector<std::string>& arguments) {
     } catch (const BadArgument& bad) {
         const std::string text = badArgumentText(bad);
         const std::string line = text.substr(0, text.find('\n') + 1);
-        EXPECT_EQ(text, line + usage());
+        // The one line and where to read more: the usage would scroll the line away.
+        EXPECT_EQ(text, line + "Try 'varirid-render --help' for more information.\n");
         return line;
     }
     return "";
@@ -97,7 +98,9 @@ const Bad kBad[] = {
     // The first bad argument is the one named.
     {{"--depth", "x", "--wobble"}, "varirid-render: --depth: not a 32-bit integer: 'x'\n"},
     // A film's values.
-    {{"--frames", "0"}, "varirid-render: --frames: expected a number of at least 1\n"},
+    {{"--frames", "0"}, "varirid-render: --frames: expected a number from 1 to 10000000: '0'\n"},
+    {{"--frames", "10000001"}, "varirid-render: --frames: expected a number from 1 to 10000000: '10000001'\n"},
+    {{"--frames", "2147483647"}, "varirid-render: --frames: expected a number from 1 to 10000000: '2147483647'\n"},
     {{"--fps", "-1"}, "varirid-render: --fps: expected a number of at least 1\n"},
     {{"--zoom-to", "1"}, "varirid-render: --zoom-to: expected X,Y: '1'\n"},
     {{"--zoom-to", "1,y"}, "varirid-render: --zoom-to: not a number: 'y'\n"},
@@ -143,6 +146,15 @@ const Bad kBad[] = {
      "varirid-render: --skip-existing: needs frames written as pictures (-o)\n"},
     {{"--frames", "1", "--zoom-to", "0,0", "--zoom-factor", "2", "-o", "f.png", "--manifest", "./f.png"},
      "varirid-render: --manifest and -o: the same file: 'f.png'\n"},
+    // The list is none of the frames, whatever the spelling of their folder.
+    {{"--frames", "3", "--zoom-to", "0,0", "--zoom-factor", "2", "-o", "f%05d.png", "--manifest", "f00000.png"},
+     "varirid-render: --manifest and -o: the same file as frame 0: 'f00000.png'\n"},
+    {{"--frames", "3", "--zoom-to", "0,0", "--zoom-factor", "2", "-o", "out/f%3d.png", "--manifest", "./out/../out/f  2.png"},
+     "varirid-render: --manifest and -o: the same file as frame 2: './out/../out/f  2.png'\n"},
+    {{"--frames", "3", "--zoom-to", "0,0", "--zoom-factor", "2", "-o", "./%d.gif", "--manifest", "1.gif"},
+     "varirid-render: --manifest and -o: the same file as frame 1: '1.gif'\n"},
+    {{"--frames", "3", "--zoom-to", "0,0", "--zoom-factor", "2", "-o", "f%d.gif", "--manifest", "./f1.gif"},
+     "varirid-render: --manifest and -o: the same file as frame 1: './f1.gif'\n"},
     {{"--frames", "3", "--zoom-to", "0,0", "--zoom-factor", "2", "--size", "70000x2", "-o", "f%d.gif"},
      "varirid-render: -o: a GIF picture has at most 65535 pixels a side: 70000x2\n"},
 };
@@ -212,6 +224,25 @@ const Good kGood[] = {
          o.fps = 60;
          o.manifestFile = "-";
      }},
+    // A list named as a frame would be, but none of this film's frames.
+    {{"--frames", "3", "--zoom-to", "0,0", "--zoom-factor", "2", "-o", "f%05d.png", "--manifest", "f00003.png"},
+     [](Options& o) {
+         o.frames = 3;
+         o.zoomTo = std::vector<double>{0, 0};
+         o.zoomFactor = 2;
+         o.pictureFile = "f%05d.png";
+         o.manifestFile = "f00003.png";
+     }},
+    {{"--frames", "3", "--zoom-to", "0,0", "--zoom-factor", "2", "-o", "f%05d.png", "--manifest", "a/f00000.png"},
+     [](Options& o) {
+         o.frames = 3;
+         o.zoomTo = std::vector<double>{0, 0};
+         o.zoomFactor = 2;
+         o.pictureFile = "f%05d.png";
+         o.manifestFile = "a/f00000.png";
+     }},
+    {{"--frames", "10000000", "--zoom-to", "0,0", "--zoom-factor", "2", "--compute-only"},
+     [](Options& o) { o.frames = 10'000'000; o.zoomTo = std::vector<double>{0, 0}; o.zoomFactor = 2; o.computeOnly = true; }},
     {{"--frames", "2", "--zoom-to", "0,0", "--zoom-factor", "2", "--compute-only"},
      [](Options& o) { o.frames = 2; o.zoomTo = std::vector<double>{0, 0}; o.zoomFactor = 2; o.computeOnly = true; }},
     // --help and --version are no options of a render: they are looked at before.
@@ -247,7 +278,8 @@ TEST(RenderToolOptions, FilmOutputs) {
         {{"-o", "f%03d.png"}, FilmOutput::Pictures, {0, 9}, "frames.tsv"},
         {{"-o", "out/f%03d.png", "--frame-range", "4:7"}, FilmOutput::Pictures, {4, 7}, "out/frames.tsv"},
         {{"-o", "out%%/f%03d.png", "--frame-range", "8:100"}, FilmOutput::Pictures, {8, 9}, "out%/frames.tsv"},
-        {{"-o", "out/Zoom.MKV"}, FilmOutput::Mkv, {0, 9}, "out/frames.tsv"},
+        // A video has a list only when asked for one.
+        {{"-o", "out/Zoom.MKV"}, FilmOutput::Mkv, {0, 9}, std::nullopt},
         {{"-o", "zoom.mp4", "--manifest", "list.tsv"}, FilmOutput::Mp4, {0, 9}, "list.tsv"},
         {{"--compute-only"}, FilmOutput::None, {0, 9}, std::nullopt},
     };

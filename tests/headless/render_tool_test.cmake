@@ -40,11 +40,13 @@ endif()
 render(0 --bounds -0.6,2.1,-1.2,1.2 --fit --status)
 expect_match("fit" "^2\\.560000 - -1\\.060000 / " "${out}")
 
-# Bad arguments: exit 2, a message naming the argument and the usage, nothing written.
+# Bad arguments: exit 2, one line naming the argument and one pointing to --help (the usage
+# would scroll the line off a terminal), nothing written.
+set(try_help "\nTry 'varirid-render --help' for more information\\.\n$")
 foreach(bad "--size;3y2" "--depth;12x" "--bounds;1,2,3" "--param1;abc" "--wobble" "--counts"
             "--compute-only;--colours;${WORK}/bad.bin" "--fit" "--decimal;ab" "--band;0" "--threads;-2")
   render(2 ${bad})
-  expect_match("bad ${bad}" "usage: varirid-render" "${err}")
+  expect_match("bad ${bad}" "^varirid-render: [^\n]+${try_help}" "${err}")
 endforeach()
 if(EXISTS "${WORK}/bad.bin")
   message(FATAL_ERROR "a bad call wrote a file")
@@ -52,7 +54,7 @@ endif()
 # -o takes only the four picture types, and there is no picture with --compute-only.
 foreach(bad "-o;${WORK}/bad.tif" "-o;${WORK}/bad" "-o;${WORK}/bad.png.txt" "--compute-only;-o;${WORK}/bad.png")
   render(2 ${bad})
-  expect_match("bad ${bad}" "^varirid-render: -o: .*usage: varirid-render" "${err}")
+  expect_match("bad ${bad}" "^varirid-render: -o: [^\n]+${try_help}" "${err}")
 endforeach()
 # Sizes beyond what a format's header holds are bad arguments that name the limit.
 foreach(bad "gif;65536x10;GIF picture has at most 65535 pixels a side" "gif;10x65536;65535"
@@ -62,7 +64,7 @@ foreach(bad "gif;65536x10;GIF picture has at most 65535 pixels a side" "gif;10x6
   list(GET bad 1 size)
   list(GET bad 2 limit)
   render(2 --size ${size} -o "${WORK}/bad.${extension}")
-  expect_match("${size} as ${extension}" "^varirid-render: -o: .*${limit}.*usage: varirid-render" "${err}")
+  expect_match("${size} as ${extension}" "^varirid-render: -o: [^\n]*${limit}[^\n]*${try_help}" "${err}")
 endforeach()
 # Two outputs into one file: a bad argument that names both options. An existing file may
 # be named twice through a link.
@@ -79,7 +81,7 @@ foreach(bad "--counts;${WORK}/bad.bin;--colours;${WORK}/bad.bin;--counts and --c
     continue()
   endif()
   render(2 ${bad})
-  expect_match("same file: ${bad}" "^varirid-render: ${named}: the same file: .*usage: varirid-render" "${err}")
+  expect_match("same file: ${bad}" "^varirid-render: ${named}: the same file: [^\n]+${try_help}" "${err}")
 endforeach()
 file(READ "${WORK}/bad.target.png" kept)
 if(NOT kept STREQUAL "old")
