@@ -2,16 +2,21 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <utility>
 
 #include "error.h"
+#include "file_path.h"
 
 namespace varirid {
 
 std::vector<std::string> ffmpegArguments(VideoCodec codec, int32_t width, int32_t height, int32_t fps,
                                          const std::string& path) {
+    // Only errors on its standard error, and a report of the frames encoded on its standard
+    // output: an ffmpeg that has failed to write its file does not always end with a status
+    // that says so.
     std::vector<std::string> arguments = {
-        "-hide_banner", "-loglevel", "error", "-y",
+        "-hide_banner", "-loglevel", "error", "-nostats", "-progress", "pipe:1", "-y",
         "-f", "rawvideo", "-pix_fmt", "bgr0",
         "-video_size", std::to_string(width) + "x" + std::to_string(height),
         "-framerate", std::to_string(fps), "-i", "pipe:0"};
@@ -53,6 +58,16 @@ private:
     std::size_t rowsDone_ = 0;
 };
 
+namespace {
+
+std::string trimmed(const std::string& text) {
+    const std::size_t first = text.find_first_not_of(' ');
+    if (first == std::string::npos) return {};
+    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+}  // namespace
+
 VideoOutput::VideoOutput(const std::string& ffmpeg, VideoCodec codec, int32_t width, int32_t height, int32_t fps,
                          const std::string& path)
     : width_(width),
@@ -86,6 +101,7 @@ void VideoOutput::submit(std::vector<Pixel> frame) {
         fail();
     }
     waiting_ = std::move(frame);
+    ++frames_;
     changed_.notify_all();
 }
 
@@ -111,14 +127,18 @@ void VideoOutput::feed() {
     }
 }
 
-void VideoOutput::fail() {
+std::string VideoOutput::endFfmpeg() {
+    finished_ = true;
+    return ffmpeg_.finish();
+}
+
+void VideoOutput::fail(const std::string& reason) {
     if (feeder_.joinable()) feeder_.join();
-    const std::string ending = ffmpeg_.finish();
+    const std::string ending = endFfmpeg();
     std::string text = "varirid-render: ffmpeg failed";
     if (!ending.empty()) text += " (" + ending + ")";
-    const std::string last = ffmpeg_.lastLine();
+    const std::string last = reason.empty() ? ffmpeg_.lastLine() : reason;
     if (!last.empty()) text += ": " + last;
-    finished_ = true;
     throw Error(text);
 }
 
@@ -129,8 +149,25 @@ void VideoOutput::finish() {
     }
     changed_.notify_all();
     feeder_.join();
-    if (broken_ || !ffmpeg_.finish().empty()) fail();
-    finished_ = true;
+    if (broken_) fail();
+    // At -loglevel error whatever ffmpeg writes on its standard error is an error: one
+    // that could not write its file (a full disk) may still end with status 0, and its
+    // file lack frames or the index a player needs.
+    if (!endFfmpeg().empty() || !ffmpeg_.lastLine().empty()) fail();
+    // Then what can be checked without reading the file back: ffmpeg's own count of the
+    // frames it encoded, and a file that holds something.
+    if (ffmpeg_.reported("progress") != "end") fail("it reported no count of the frames it encoded");
+    const std::string encoded = trimmed(ffmpeg_.reported("frame"));
+    if (encoded != std::to_string(frames_)) {
+        fail("it encoded " + (encoded.empty() ? std::string("no") : encoded) + " of the " + std::to_string(frames_) +
+             " frames");
+    }
+    if (!file_.writesDirectly()) {
+        std::error_code error;
+        if (std::filesystem::file_size(pathFromUtf8(file_.writtenPath()), error) == 0 && !error) {
+            fail("it wrote an empty video");
+        }
+    }
     file_.commit();
 }
 

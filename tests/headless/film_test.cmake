@@ -132,8 +132,10 @@ if(NOT err MATCHES "ffmpeg, which is not on the PATH" OR EXISTS "${WORK}/none")
   message(FATAL_ERROR "no ffmpeg: '${err}'")
 endif()
 
-# A stand-in for ffmpeg: the frames reach it whole, in order; one that fails, or is killed,
-# is an error naming its last line, and leaves no video.
+# A stand-in for ffmpeg: the frames reach it whole, in order. One that fails, is killed, or
+# ends with status 0 all the same with an error written, frames missing from its count, no
+# file or no report, is an error naming its last line or what it left undone, and leaves no
+# video: the old one stays.
 file(MAKE_DIRECTORY "${WORK}/fake/bin")
 if(WINDOWS)
   file(COPY_FILE "${FAKE}" "${WORK}/fake/bin/ffmpeg.exe")
@@ -150,14 +152,19 @@ math(EXPR expected "12 * 48 * 36 * 4")
 if(NOT size EQUAL expected)
   message(FATAL_ERROR "the stand-in got ${size} bytes, expected ${expected}")
 endif()
-foreach(way "fail;exit status 1;Unknown encoder 'libx264'" "die;(ended by signal 9|exit status 9);about to be killed")
+foreach(way
+    "fail; \\(exit status 1\\): Unknown encoder 'libx264'"
+    "die; \\((ended by signal 9|exit status 9)\\): about to be killed"
+    "error;: Error writing trailer of file:[^\n]*: No space left on device"
+    "short;: it encoded 10 of the 12 frames"
+    "empty;: it wrote an empty video"
+    "silent;: it reported no count of the frames it encoded")
   list(GET way 0 mode)
-  list(GET way 1 ending)
-  list(GET way 2 line)
+  list(GET way 1 expected)
   set(ENV{FAKE_FFMPEG} ${mode})
   file(WRITE "${WORK}/fake/old.mp4" "old")
   render(1 ${film} -o "${WORK}/fake/old.mp4")
-  if(NOT err MATCHES "^varirid-render: ffmpeg failed \\(${ending}\\): ${line}\n$")
+  if(NOT err MATCHES "^varirid-render: ffmpeg failed${expected}\n$")
     message(FATAL_ERROR "ffmpeg that does '${mode}': '${err}'")
   endif()
   file(READ "${WORK}/fake/old.mp4" kept)
@@ -195,6 +202,39 @@ if(NOT WINDOWS)
     message(FATAL_ERROR "zoom.mp4: ${probed}")
   endif()
   expect_no_leftovers("${WORK}/video" "videos")
+  # A full disk, on which ffmpeg 5.1 ends with status 0 and half a video or none: a link
+  # to /dev/full, which stays a link ...
+  file(CREATE_LINK /dev/full "${WORK}/video/full.mkv" SYMBOLIC)
+  render(1 ${film} -o "${WORK}/video/full.mkv")
+  if(NOT err MATCHES "^varirid-render: ffmpeg failed: [^\n]*No space left on device\n$")
+    message(FATAL_ERROR "a video into /dev/full: '${err}'")
+  endif()
+  if(NOT IS_SYMLINK "${WORK}/video/full.mkv")
+    message(FATAL_ERROR "a video into /dev/full: the link was replaced")
+  endif()
+  # ... and a small file system of its own that fills while ffmpeg writes (in a mount
+  # namespace of this test's, where one may be made): the old video stays, alone.
+  file(MAKE_DIRECTORY "${WORK}/small")
+  execute_process(COMMAND unshare --mount bash -c [=[
+      folder=$1
+      shift
+      mount -t tmpfs -o size=1m tmpfs "$folder" || exit 77
+      printf old >"$folder/v.mkv"
+      head -c $((1024 * 1024 - 16384)) /dev/zero >"$folder/fill"
+      "$@" -o "$folder/v.mkv"
+      echo "status $?"
+      cat "$folder/v.mkv"
+      echo
+      ls -A "$folder"]=] bash "${WORK}/small" ${EMULATOR} "${RENDER}" ${film}
+    RESULT_VARIABLE made OUTPUT_VARIABLE full ERROR_VARIABLE err)
+  if(made EQUAL 0)
+    if(NOT full STREQUAL "status 1\nold\nfill\nframes.tsv\nv.mkv\n" OR
+       NOT err MATCHES "^varirid-render: ffmpeg failed[^\n]*: [^\n]*No space left on device\n$")
+      message(FATAL_ERROR "a video onto a full disk:\n${full}${err}")
+    endif()
+  else()
+    message(STATUS "no file system of its own here, no full-disk check: ${err}")
+  endif()
   # A stop while ffmpeg encodes: ffmpeg is ended, and neither the video nor its
   # temporary file is left.
   stop_render(TERM "${WORK}/video/.varirid-*" 1 0 --size 400x300 --frames 400
