@@ -1,12 +1,16 @@
 #include "video_output.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <utility>
 
+#include "count_engine.h"
 #include "error.h"
 #include "file_path.h"
+#include "render.h"
+#include "stop_signals.h"
 
 namespace varirid {
 
@@ -60,6 +64,13 @@ private:
 
 namespace {
 
+// How often a wait on ffmpeg looks for a stop request: as often as a pass does.
+constexpr std::chrono::milliseconds kStopLook{PassControl::kPollMilliseconds};
+
+void stopIfAsked() {
+    if (stopControl().stopRequested()) throw PassStopped();
+}
+
 std::string trimmed(const std::string& text) {
     const std::size_t first = text.find_first_not_of(' ');
     if (first == std::string::npos) return {};
@@ -74,7 +85,14 @@ VideoOutput::VideoOutput(const std::string& ffmpeg, VideoCodec codec, int32_t wi
       height_(height),
       file_((requireSize(width, height), path)),
       ffmpeg_(ffmpeg, ffmpegArguments(codec, width, height, fps, file_.writtenPath())) {
-    feeder_ = std::thread([this] { feed(); });
+    feeder_ = std::thread([this] {
+        feed();
+        {
+            const std::lock_guard lock(mutex_);
+            fed_ = true;
+        }
+        changed_.notify_all();
+    });
 }
 
 VideoOutput::~VideoOutput() {
@@ -95,7 +113,11 @@ std::unique_ptr<PictureWriter> VideoOutput::nextFrame() {
 
 void VideoOutput::submit(std::vector<Pixel> frame) {
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return !waiting_ || broken_; });
+    // An ffmpeg that neither reads nor ends holds the frame before for ever: a stop request
+    // ends the wait.
+    while (!changed_.wait_for(lock, kStopLook, [&] { return !waiting_ || broken_; })) {
+        stopIfAsked();
+    }
     if (broken_) {
         lock.unlock();
         fail();
@@ -127,13 +149,27 @@ void VideoOutput::feed() {
     }
 }
 
+void VideoOutput::waitForFeeder() {
+    {
+        std::unique_lock lock(mutex_);
+        while (!changed_.wait_for(lock, kStopLook, [&] { return fed_; })) {
+            stopIfAsked();
+        }
+    }
+    feeder_.join();
+}
+
 std::string VideoOutput::endFfmpeg() {
+    ffmpeg_.closeInput();
+    while (!ffmpeg_.waitFor(kStopLook)) {
+        stopIfAsked();
+    }
     finished_ = true;
     return ffmpeg_.finish();
 }
 
 void VideoOutput::fail(const std::string& reason) {
-    if (feeder_.joinable()) feeder_.join();
+    if (feeder_.joinable()) waitForFeeder();
     const std::string ending = endFfmpeg();
     std::string text = "varirid-render: ffmpeg failed";
     if (!ending.empty()) text += " (" + ending + ")";
@@ -148,7 +184,7 @@ void VideoOutput::finish() {
         closing_ = true;
     }
     changed_.notify_all();
-    feeder_.join();
+    waitForFeeder();
     if (broken_) fail();
     // At -loglevel error whatever ffmpeg writes on its standard error is an error: one
     // that could not write its file (a full disk) may still end with status 0, and its

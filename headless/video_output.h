@@ -32,6 +32,8 @@ enum class VideoCodec {
 std::vector<std::string> ffmpegArguments(VideoCodec codec, int32_t width, int32_t height, int32_t fps,
                                          const std::string& path);
 
+// Every wait on ffmpeg (for a frame's handover, for its end) ends on a stop request of
+// stopControl() by PassStopped, within a poll of a pass; the destructor then ends ffmpeg.
 class VideoOutput {
 public:
     // Starts `ffmpeg` on a file beside `path`.
@@ -54,6 +56,7 @@ private:
     friend class VideoFrame;
     void submit(std::vector<Pixel> frame);
     void feed();
+    void waitForFeeder();
     // Closes its input, waits for it to end and says how it ended, as ChildProcess::finish.
     std::string endFfmpeg();
     // Throws the error of an ffmpeg that failed: how it ended, and `reason` or its last line.
@@ -69,6 +72,7 @@ private:
     std::vector<Pixel> spare_;                   // a frame's memory, to be used again
     bool closing_ = false;
     bool broken_ = false;  // ffmpeg took no more
+    bool fed_ = false;     // the thread has ended
     int64_t frames_ = 0;   // handed over
     bool finished_ = false;  // ffmpeg has ended
     std::thread feeder_;

@@ -173,6 +173,56 @@ foreach(way
   endif()
   expect_no_leftovers("${WORK}/fake" "ffmpeg that does '${mode}'")
 endforeach()
+
+# An ffmpeg that stalls, reading nothing or reading everything and never ending: one stop
+# signal ends the wait on it, and it with the process it left beside it; the old video
+# stays and no temporary file is left. The render waits to hand a frame over when the
+# frames are more than the pipe holds, for the thread that writes the last one when that
+# frame alone is, and for ffmpeg's end when it has read them all.
+if(NOT WINDOWS)
+  set(ENV{FAKE_FFMPEG_PID} "${WORK}/fake/ffmpeg.pid")
+  set(one --size 400x300 --frames 1 --zoom-to 0.743643887037151,0.131825904205330 --zoom-factor 1.7 --quiet)
+  foreach(way "stall;INT;130;film" "stall;TERM;143;one" "hang;HUP;129;film")
+    list(GET way 0 mode)
+    list(GET way 1 signal)
+    list(GET way 2 expected)
+    list(GET way 3 frames)
+    set(ENV{FAKE_FFMPEG} ${mode})
+    file(REMOVE "${WORK}/fake/ffmpeg.pid")
+    file(WRITE "${WORK}/fake/old.mkv" "old")
+    # Half a second after ffmpeg has started the few small frames are long made: the
+    # signal comes while the render waits on ffmpeg.
+    stop_render(${signal} "${WORK}/fake/ffmpeg.pid" 0.5 5 ${${frames}} -o "${WORK}/fake/old.mkv")
+    file(READ "${WORK}/fake/ffmpeg.pid" group)
+    string(STRIP "${group}" group)
+    # The processes of its group that still run, given a second to end; killed if they do not.
+    execute_process(COMMAND bash -c [=[
+        running() {
+          for stat in /proc/[0-9]*/stat; do
+            fields=$(cat "$stat" 2>/dev/null) || continue
+            set -- ${fields##*) }
+            if [ "$3" = "$group" ] && [ "$1" != Z ]; then pid=${stat#/proc/}; echo "${pid%/stat}"; fi
+          done
+        }
+        group=$0
+        for i in $(seq 20); do [ -z "$(running)" ] && exit; sleep 0.05; done
+        left=$(running)
+        echo $left
+        kill -KILL $left]=] "${group}" OUTPUT_VARIABLE left)
+    if(NOT status EQUAL expected)
+      message(FATAL_ERROR "SIG${signal} while ffmpeg does '${mode}': exit ${status}, expected ${expected} ${out}")
+    endif()
+    if(left)
+      message(FATAL_ERROR "SIG${signal} while ffmpeg does '${mode}': its group was left running: ${left}")
+    endif()
+    file(READ "${WORK}/fake/old.mkv" kept)
+    if(NOT kept STREQUAL "old")
+      message(FATAL_ERROR "SIG${signal} while ffmpeg does '${mode}': the old video was replaced")
+    endif()
+    expect_no_leftovers("${WORK}/fake" "SIG${signal} while ffmpeg does '${mode}'")
+  endforeach()
+  unset(ENV{FAKE_FFMPEG_PID})
+endif()
 unset(ENV{FAKE_FFMPEG})
 set(ENV{PATH} "${saved_path}")
 

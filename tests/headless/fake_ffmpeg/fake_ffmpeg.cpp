@@ -4,7 +4,7 @@
 // file its last argument names (after "file:") and reports the frames that makes on its
 // standard output, as -progress does, but "error" also writes an error line, "short"
 // reports two frames too few, "empty" writes no file and "silent" neither a file nor a
-// report, each ending with status 0.
+// report, each ending with status 0. (No "stall" or "hang": the stop tests send signals.)
 
 #include <fcntl.h>
 #include <io.h>
