@@ -24,9 +24,13 @@ std::vector<std::string> ffmpegArguments(VideoCodec codec, int32_t width, int32_
         "-f", "rawvideo", "-pix_fmt", "bgr0",
         "-video_size", std::to_string(width) + "x" + std::to_string(height),
         "-framerate", std::to_string(fps), "-i", "pipe:0"};
+    // FFV1's level 3 cuts the picture into slices, which lose pixels (or cannot be made)
+    // when a side is 1 or 2 pixels; level 1 has a single slice, exact at every size, but is
+    // encoded on one thread.
+    const bool narrow = width <= 2 || height <= 2;
     const std::vector<std::string> encoding =
         codec == VideoCodec::Ffv1
-            ? std::vector<std::string>{"-c:v", "ffv1", "-level", "3", "-f", "matroska"}
+            ? std::vector<std::string>{"-c:v", "ffv1", "-level", narrow ? "1" : "3", "-f", "matroska"}
             // Players take HD video for BT.709; the conversion and the tags say so.
             : std::vector<std::string>{"-vf", "scale=out_color_matrix=bt709:out_range=tv,format=yuv420p",
                                        "-c:v", "libx264", "-crf", "18", "-colorspace", "bt709",

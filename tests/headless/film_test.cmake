@@ -252,6 +252,21 @@ if(NOT WINDOWS)
     message(FATAL_ERROR "zoom.mp4: ${probed}")
   endif()
   expect_no_leftovers("${WORK}/video" "videos")
+  # Sides of 1 and 2 pixels, which FFV1's slices lose pixels of or cannot encode: exact too.
+  foreach(size 1x1 2x2 1x40 40x1 2x300 300x2)
+    set(narrow --size ${size} --frames 3 --zoom-to 0.743643887037151,0.131825904205330 --zoom-factor 1.7
+        --depth 100 --quiet)
+    render(0 ${narrow} -o "${WORK}/narrow/${size}.mkv")
+    render(0 ${narrow} -o "${WORK}/narrow/${size}/%d.png")
+    execute_process(COMMAND "${FFMPEG}" -v error -i "${WORK}/narrow/${size}.mkv" -f rawvideo -pix_fmt rgb24
+        "${WORK}/narrow/${size}-mkv.rgb" RESULT_VARIABLE s1)
+    execute_process(COMMAND "${FFMPEG}" -v error -i "${WORK}/narrow/${size}/%d.png" -f rawvideo -pix_fmt rgb24
+        "${WORK}/narrow/${size}-png.rgb" RESULT_VARIABLE s2)
+    if(NOT "${s1}${s2}" STREQUAL "00")
+      message(FATAL_ERROR "${size}: ffmpeg could not decode the video or the frames")
+    endif()
+    expect_same_files("${WORK}/narrow/${size}-mkv.rgb" "${WORK}/narrow/${size}-png.rgb")
+  endforeach()
   # A full disk, on which ffmpeg 5.1 ends with status 0 and half a video or none: a link
   # to /dev/full, which stays a link ...
   file(CREATE_LINK /dev/full "${WORK}/video/full.mkv" SYMBOLIC)
