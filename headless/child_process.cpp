@@ -17,6 +17,7 @@ extern char** environ;
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <string_view>
 
 #include "error.h"
 #include "file_path.h"
@@ -25,45 +26,111 @@ namespace varirid {
 
 namespace {
 
-// Keeps the last line that holds more than blanks of what has been read so far.
-void takeText(std::string& pending, std::string& last, const char* data, std::size_t size) {
+bool holdsText(std::string_view line) { return line.find_first_not_of(" \t") != std::string_view::npos; }
+
+// Hands every complete line of what has been read so far to `take`, keeping the rest.
+template <class Take>
+void takeLines(std::string& pending, const char* data, std::size_t size, Take&& take) {
     pending.append(data, size);
     std::size_t start = 0;
     for (;;) {
         const std::size_t end = pending.find_first_of("\r\n", start);
         if (end == std::string::npos) break;
-        const std::string line = pending.substr(start, end - start);
-        if (line.find_first_not_of(" \t") != std::string::npos) last = line;
+        take(std::string_view(pending).substr(start, end - start));
         start = end + 1;
     }
     pending.erase(0, start);
     if (pending.size() > 4096) pending.erase(0, pending.size() - 4096);  // a line without end
 }
 
-}  // namespace
+// The keys a report may hold: a program that makes up new ones without end grows nothing.
+constexpr std::size_t kMostReportKeys = 256;
 
-void ChildProcess::readOutput() {
+// Reads `from` to its end, line by line, handing each line to `take` under `mutex`; a last
+// line without its end counts as a line.
+template <class Handle, class Take>
+void readLines(Handle from, std::mutex& mutex, Take&& take) {
     std::string pending;
     char buffer[4096];
     for (;;) {
 #ifdef _WIN32
         DWORD got = 0;
-        if (!::ReadFile(output_, buffer, sizeof buffer, &got, nullptr) || got == 0) break;
+        if (!::ReadFile(from, buffer, sizeof buffer, &got, nullptr) || got == 0) break;
 #else
-        const ssize_t got = ::read(output_, buffer, sizeof buffer);
+        const ssize_t got = ::read(from, buffer, sizeof buffer);
         if (got < 0 && errno == EINTR) continue;
         if (got <= 0) break;
 #endif
-        const std::lock_guard lock(mutex_);
-        takeText(pending, lastLine_, buffer, static_cast<std::size_t>(got));
+        const std::lock_guard lock(mutex);
+        takeLines(pending, buffer, static_cast<std::size_t>(got), take);
     }
-    const std::lock_guard lock(mutex_);
-    if (pending.find_first_not_of(" \t") != std::string::npos) lastLine_ = pending;
+    const std::lock_guard lock(mutex);
+    if (!pending.empty()) take(std::string_view(pending));
+}
+
+}  // namespace
+
+void ChildProcess::readErrors() {
+    readLines(errors_, mutex_, [this](std::string_view line) {
+        if (holdsText(line)) lastLine_ = line;
+    });
+}
+
+void ChildProcess::readReports() {
+    readLines(output_, mutex_, [this](std::string_view line) {
+        const std::size_t equals = line.find('=');
+        if (equals == std::string_view::npos || equals == 0) return;
+        const std::string key(line.substr(0, equals));
+        if (reports_.size() >= kMostReportKeys && reports_.count(key) == 0) return;
+        reports_[key] = line.substr(equals + 1);
+    });
 }
 
 std::string ChildProcess::lastLine() const {
     const std::lock_guard lock(mutex_);
     return lastLine_;
+}
+
+std::string ChildProcess::reported(const std::string& key) const {
+    const std::lock_guard lock(mutex_);
+    const auto found = reports_.find(key);
+    return found == reports_.end() ? std::string() : found->second;
+}
+
+bool ChildProcess::waitFor(std::chrono::milliseconds time) {
+#ifdef _WIN32
+    if (exited_) return true;
+    if (::WaitForSingleObject(process_, static_cast<DWORD>(time.count())) != WAIT_OBJECT_0) return false;
+    return takeEnding(true);
+#else
+    // No handle to wait on with a time limit: its status is asked for every few milliseconds.
+    const auto until = std::chrono::steady_clock::now() + time;
+    for (;;) {
+        if (takeEnding(false)) return true;
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= until) return false;
+        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(until - now, std::chrono::milliseconds(5)));
+    }
+#endif
+}
+
+std::string ChildProcess::finish() {
+    if (ended_) return ending_;
+    closeInput();
+    takeEnding(true);
+    // Its output ends with it, and with whatever of its group still holds the pipes.
+    if (errorReader_.joinable()) errorReader_.join();
+    if (reportReader_.joinable()) reportReader_.join();
+#ifdef _WIN32
+    ::CloseHandle(process_);
+    ::CloseHandle(output_);
+    ::CloseHandle(errors_);
+#else
+    ::close(output_);
+    ::close(errors_);
+#endif
+    ended_ = true;
+    return ending_;
 }
 
 #ifdef _WIN32
@@ -127,44 +194,49 @@ std::optional<std::string> findProgram(const std::string& name) {
 
 ChildProcess::ChildProcess(const std::string& program, const std::vector<std::string>& arguments) {
     SECURITY_ATTRIBUTES inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-    HANDLE inputRead = nullptr;
-    HANDLE inputWrite = nullptr;
-    HANDLE outputRead = nullptr;
-    HANDLE outputWrite = nullptr;
-    if (!::CreatePipe(&inputRead, &inputWrite, &inherited, 0)) throw Error(lastErrorText("cannot make a pipe"));
-    if (!::CreatePipe(&outputRead, &outputWrite, &inherited, 0)) {
-        ::CloseHandle(inputRead);
-        ::CloseHandle(inputWrite);
-        throw Error(lastErrorText("cannot make a pipe"));
+    // Its standard input, output and error; the end of each that is ours is not inherited.
+    HANDLE reads[3] = {};
+    HANDLE writes[3] = {};
+    for (int i = 0; i < 3; ++i) {
+        if (!::CreatePipe(&reads[i], &writes[i], &inherited, 0)) {
+            const std::string text = lastErrorText("cannot make a pipe");
+            for (int j = 0; j < i; ++j) {
+                ::CloseHandle(reads[j]);
+                ::CloseHandle(writes[j]);
+            }
+            throw Error(text);
+        }
+        ::SetHandleInformation(i == 0 ? writes[i] : reads[i], HANDLE_FLAG_INHERIT, 0);
     }
-    // Our ends stay ours.
-    ::SetHandleInformation(inputWrite, HANDLE_FLAG_INHERIT, 0);
-    ::SetHandleInformation(outputRead, HANDLE_FLAG_INHERIT, 0);
     std::wstring line;
     appendQuoted(line, wide(program));
     for (const std::string& argument : arguments) appendQuoted(line, wide(argument));
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = inputRead;
-    startup.hStdOutput = outputWrite;
-    startup.hStdError = outputWrite;
+    startup.hStdInput = reads[0];
+    startup.hStdOutput = writes[1];
+    startup.hStdError = writes[2];
     PROCESS_INFORMATION info{};
     const BOOL started = ::CreateProcessW(wide(program).c_str(), line.data(), nullptr, nullptr, TRUE,
                                           CREATE_NEW_PROCESS_GROUP, nullptr, nullptr, &startup, &info);
     const DWORD error = ::GetLastError();
-    ::CloseHandle(inputRead);
-    ::CloseHandle(outputWrite);
+    ::CloseHandle(reads[0]);
+    ::CloseHandle(writes[1]);
+    ::CloseHandle(writes[2]);
     if (!started) {
-        ::CloseHandle(inputWrite);
-        ::CloseHandle(outputRead);
+        ::CloseHandle(writes[0]);
+        ::CloseHandle(reads[1]);
+        ::CloseHandle(reads[2]);
         throw Error("cannot start " + program + " (Windows error " + std::to_string(error) + ")");
     }
     ::CloseHandle(info.hThread);
     process_ = info.hProcess;
-    input_ = inputWrite;
-    output_ = outputRead;
-    reader_ = std::thread([this] { readOutput(); });
+    input_ = writes[0];
+    output_ = reads[1];
+    errors_ = reads[2];
+    errorReader_ = std::thread([this] { readErrors(); });
+    reportReader_ = std::thread([this] { readReports(); });
 }
 
 bool ChildProcess::write(const void* data, std::size_t size) {
@@ -184,22 +256,18 @@ void ChildProcess::closeInput() {
     input_ = nullptr;
 }
 
-std::string ChildProcess::finish() {
-    if (ended_) return ending_;
-    closeInput();
-    ::WaitForSingleObject(process_, INFINITE);
+bool ChildProcess::takeEnding(bool block) {
+    if (exited_) return true;
+    if (::WaitForSingleObject(process_, block ? INFINITE : 0) != WAIT_OBJECT_0) return false;
     DWORD status = 1;
     ::GetExitCodeProcess(process_, &status);
-    ::CloseHandle(process_);
-    if (reader_.joinable()) reader_.join();
-    ::CloseHandle(output_);
-    ended_ = true;
+    exited_ = true;
     ending_ = status == 0 ? std::string() : "exit status " + std::to_string(status);
-    return ending_;
+    return true;
 }
 
 void ChildProcess::terminate() {
-    if (!ended_) ::TerminateProcess(process_, 1);
+    if (!exited_) ::TerminateProcess(process_, 1);
 }
 
 #else
@@ -224,20 +292,23 @@ std::optional<std::string> findProgram(const std::string& name) {
 }
 
 ChildProcess::ChildProcess(const std::string& program, const std::vector<std::string>& arguments) {
-    int input[2];
-    int output[2];
-    if (::pipe2(input, O_CLOEXEC) != 0) throw Error("cannot make a pipe: " + std::string(std::strerror(errno)));
-    if (::pipe2(output, O_CLOEXEC) != 0) {
-        const int error = errno;
-        ::close(input[0]);
-        ::close(input[1]);
-        throw Error("cannot make a pipe: " + std::string(std::strerror(error)));
+    // Its standard input, output and error.
+    int pipes[3][2];
+    for (int i = 0; i < 3; ++i) {
+        if (::pipe2(pipes[i], O_CLOEXEC) != 0) {
+            const int error = errno;
+            for (int j = 0; j < i; ++j) {
+                ::close(pipes[j][0]);
+                ::close(pipes[j][1]);
+            }
+            throw Error("cannot make a pipe: " + std::string(std::strerror(error)));
+        }
     }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, input[0], 0);
-    posix_spawn_file_actions_adddup2(&actions, output[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, output[1], 2);
+    posix_spawn_file_actions_adddup2(&actions, pipes[0][0], 0);
+    posix_spawn_file_actions_adddup2(&actions, pipes[1][1], 1);
+    posix_spawn_file_actions_adddup2(&actions, pipes[2][1], 2);
     // This process blocks its stop signals for the thread that takes them, and ignores
     // SIGPIPE and SIGXFSZ; the child starts with none blocked and every one as by default.
     posix_spawnattr_t attributes;
@@ -259,17 +330,21 @@ ChildProcess::ChildProcess(const std::string& program, const std::vector<std::st
     const int error = ::posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
-    ::close(input[0]);
-    ::close(output[1]);
+    ::close(pipes[0][0]);
+    ::close(pipes[1][1]);
+    ::close(pipes[2][1]);
     if (error != 0) {
-        ::close(input[1]);
-        ::close(output[0]);
+        ::close(pipes[0][1]);
+        ::close(pipes[1][0]);
+        ::close(pipes[2][0]);
         throw Error("cannot start " + program + ": " + std::strerror(error));
     }
     pid_ = pid;
-    input_ = input[1];
-    output_ = output[0];
-    reader_ = std::thread([this] { readOutput(); });
+    input_ = pipes[0][1];
+    output_ = pipes[1][0];
+    errors_ = pipes[2][0];
+    errorReader_ = std::thread([this] { readErrors(); });
+    reportReader_ = std::thread([this] { readReports(); });
 }
 
 bool ChildProcess::write(const void* data, std::size_t size) {
@@ -292,25 +367,28 @@ void ChildProcess::closeInput() {
     input_ = -1;
 }
 
-std::string ChildProcess::finish() {
-    if (ended_) return ending_;
-    closeInput();
+bool ChildProcess::takeEnding(bool block) {
+    if (exited_) return true;
     int status = 0;
-    while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-    }
-    if (reader_.joinable()) reader_.join();
-    ::close(output_);
-    ended_ = true;
+    pid_t got = -1;
+    do {
+        got = ::waitpid(pid_, &status, block ? 0 : WNOHANG);
+    } while (got < 0 && errno == EINTR);
+    if (got == 0) return false;
+    exited_ = true;
+    if (got < 0) return true;  // taken by the system already (SIGCHLD ignored): nothing known
     if (WIFSIGNALED(status)) {
         ending_ = "ended by signal " + std::to_string(WTERMSIG(status));
     } else if (WEXITSTATUS(status) != 0) {
         ending_ = "exit status " + std::to_string(WEXITSTATUS(status));
     }
-    return ending_;
+    return true;
 }
 
+// The whole group: a program that left a process of its own holding the pipes would
+// otherwise keep a write, and the reading of its output, waiting.
 void ChildProcess::terminate() {
-    if (!ended_) ::kill(pid_, SIGKILL);
+    if (!ended_) ::kill(-pid_, SIGKILL);
 }
 
 #endif

@@ -2,7 +2,8 @@
 
 // A film's frames as one video, encoded by ffmpeg: the frames go to its standard input as
 // raw pixels, and it writes the file beside the target, which is put in place once ffmpeg
-// has succeeded.
+// has succeeded: it ended with status 0, wrote no error, counted every frame as encoded
+// and left a file that is not empty.
 
 #include <condition_variable>
 #include <cstdint>
@@ -31,6 +32,8 @@ enum class VideoCodec {
 std::vector<std::string> ffmpegArguments(VideoCodec codec, int32_t width, int32_t height, int32_t fps,
                                          const std::string& path);
 
+// Every wait on ffmpeg (for a frame's handover, for its end) ends on a stop request of
+// stopControl() by PassStopped, within a poll of a pass; the destructor then ends ffmpeg.
 class VideoOutput {
 public:
     // Starts `ffmpeg` on a file beside `path`.
@@ -46,14 +49,18 @@ public:
     // handed over; so the next frame is counted while ffmpeg reads and encodes this one.
     std::unique_ptr<PictureWriter> nextFrame();
     // After the last frame: waits for ffmpeg to end and puts the video in place. A failed
-    // ffmpeg is a varirid::Error with the last line it wrote.
+    // ffmpeg is a varirid::Error with the last line it wrote, or what it left undone.
     void finish();
 
 private:
     friend class VideoFrame;
     void submit(std::vector<Pixel> frame);
     void feed();
-    [[noreturn]] void fail();
+    void waitForFeeder();
+    // Closes its input, waits for it to end and says how it ended, as ChildProcess::finish.
+    std::string endFfmpeg();
+    // Throws the error of an ffmpeg that failed: how it ended, and `reason` or its last line.
+    [[noreturn]] void fail(const std::string& reason = {});
 
     int32_t width_;
     int32_t height_;
@@ -65,7 +72,9 @@ private:
     std::vector<Pixel> spare_;                   // a frame's memory, to be used again
     bool closing_ = false;
     bool broken_ = false;  // ffmpeg took no more
-    bool finished_ = false;
+    bool fed_ = false;     // the thread has ended
+    int64_t frames_ = 0;   // handed over
+    bool finished_ = false;  // ffmpeg has ended
     std::thread feeder_;
 };
 

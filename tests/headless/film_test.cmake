@@ -174,8 +174,10 @@ if(NOT err MATCHES "ffmpeg, which is not on the PATH" OR EXISTS "${WORK}/none")
   message(FATAL_ERROR "no ffmpeg: '${err}'")
 endif()
 
-# A stand-in for ffmpeg: the frames reach it whole, in order; one that fails, or is killed,
-# is an error naming its last line, and leaves no video.
+# A stand-in for ffmpeg: the frames reach it whole, in order. One that fails, is killed, or
+# ends with status 0 all the same with an error written, frames missing from its count, no
+# file or no report, is an error naming its last line or what it left undone, and leaves no
+# video: the old one stays.
 file(MAKE_DIRECTORY "${WORK}/fake/bin")
 if(WINDOWS)
   file(COPY_FILE "${FAKE}" "${WORK}/fake/bin/ffmpeg.exe")
@@ -192,14 +194,19 @@ math(EXPR expected "12 * 48 * 36 * 4")
 if(NOT size EQUAL expected)
   message(FATAL_ERROR "the stand-in got ${size} bytes, expected ${expected}")
 endif()
-foreach(way "fail;exit status 1;Unknown encoder 'libx264'" "die;(ended by signal 9|exit status 9);about to be killed")
+foreach(way
+    "fail; \\(exit status 1\\): Unknown encoder 'libx264'"
+    "die; \\((ended by signal 9|exit status 9)\\): about to be killed"
+    "error;: Error writing trailer of file:[^\n]*: No space left on device"
+    "short;: it encoded 10 of the 12 frames"
+    "empty;: it wrote an empty video"
+    "silent;: it reported no count of the frames it encoded")
   list(GET way 0 mode)
-  list(GET way 1 ending)
-  list(GET way 2 line)
+  list(GET way 1 expected)
   set(ENV{FAKE_FFMPEG} ${mode})
   file(WRITE "${WORK}/fake/old.mp4" "old")
   render(1 ${film} -o "${WORK}/fake/old.mp4")
-  if(NOT err MATCHES "^varirid-render: ffmpeg failed \\(${ending}\\): ${line}\n$")
+  if(NOT err MATCHES "^varirid-render: ffmpeg failed${expected}\n$")
     message(FATAL_ERROR "ffmpeg that does '${mode}': '${err}'")
   endif()
   file(READ "${WORK}/fake/old.mp4" kept)
@@ -215,6 +222,56 @@ render(0 ${film} -o "${WORK}/beside/zoom.mkv")
 file(READ "${WORK}/beside/frames.tsv" kept)
 if(NOT kept STREQUAL "another film's list")
   message(FATAL_ERROR "a video replaced the frames.tsv beside it")
+endif()
+
+# An ffmpeg that stalls, reading nothing or reading everything and never ending: one stop
+# signal ends the wait on it, and it with the process it left beside it; the old video
+# stays and no temporary file is left. The render waits to hand a frame over when the
+# frames are more than the pipe holds, for the thread that writes the last one when that
+# frame alone is, and for ffmpeg's end when it has read them all.
+if(NOT WINDOWS)
+  set(ENV{FAKE_FFMPEG_PID} "${WORK}/fake/ffmpeg.pid")
+  set(one --size 400x300 --frames 1 --zoom-to 0.743643887037151,0.131825904205330 --zoom-factor 1.7 --quiet)
+  foreach(way "stall;INT;130;film" "stall;TERM;143;one" "hang;HUP;129;film")
+    list(GET way 0 mode)
+    list(GET way 1 signal)
+    list(GET way 2 expected)
+    list(GET way 3 frames)
+    set(ENV{FAKE_FFMPEG} ${mode})
+    file(REMOVE "${WORK}/fake/ffmpeg.pid")
+    file(WRITE "${WORK}/fake/old.mkv" "old")
+    # Half a second after ffmpeg has started the few small frames are long made: the
+    # signal comes while the render waits on ffmpeg.
+    stop_render(${signal} "${WORK}/fake/ffmpeg.pid" 0.5 5 ${${frames}} -o "${WORK}/fake/old.mkv")
+    file(READ "${WORK}/fake/ffmpeg.pid" group)
+    string(STRIP "${group}" group)
+    # The processes of its group that still run, given a second to end; killed if they do not.
+    execute_process(COMMAND bash -c [=[
+        running() {
+          for stat in /proc/[0-9]*/stat; do
+            fields=$(cat "$stat" 2>/dev/null) || continue
+            set -- ${fields##*) }
+            if [ "$3" = "$group" ] && [ "$1" != Z ]; then pid=${stat#/proc/}; echo "${pid%/stat}"; fi
+          done
+        }
+        group=$0
+        for i in $(seq 20); do [ -z "$(running)" ] && exit; sleep 0.05; done
+        left=$(running)
+        echo $left
+        kill -KILL $left]=] "${group}" OUTPUT_VARIABLE left)
+    if(NOT status EQUAL expected)
+      message(FATAL_ERROR "SIG${signal} while ffmpeg does '${mode}': exit ${status}, expected ${expected} ${out}")
+    endif()
+    if(left)
+      message(FATAL_ERROR "SIG${signal} while ffmpeg does '${mode}': its group was left running: ${left}")
+    endif()
+    file(READ "${WORK}/fake/old.mkv" kept)
+    if(NOT kept STREQUAL "old")
+      message(FATAL_ERROR "SIG${signal} while ffmpeg does '${mode}': the old video was replaced")
+    endif()
+    expect_no_leftovers("${WORK}/fake" "SIG${signal} while ffmpeg does '${mode}'")
+  endforeach()
+  unset(ENV{FAKE_FFMPEG_PID})
 endif()
 unset(ENV{FAKE_FFMPEG})
 set(ENV{PATH} "${saved_path}")
@@ -245,6 +302,54 @@ if(NOT WINDOWS)
     message(FATAL_ERROR "zoom.mp4: ${probed}")
   endif()
   expect_no_leftovers("${WORK}/video" "videos")
+  # Sides of 1 and 2 pixels, which FFV1's slices lose pixels of or cannot encode: exact too.
+  foreach(size 1x1 2x2 1x40 40x1 2x300 300x2)
+    set(narrow --size ${size} --frames 3 --zoom-to 0.743643887037151,0.131825904205330 --zoom-factor 1.7
+        --depth 100 --quiet)
+    render(0 ${narrow} -o "${WORK}/narrow/${size}.mkv")
+    render(0 ${narrow} -o "${WORK}/narrow/${size}/%d.png")
+    execute_process(COMMAND "${FFMPEG}" -v error -i "${WORK}/narrow/${size}.mkv" -f rawvideo -pix_fmt rgb24
+        "${WORK}/narrow/${size}-mkv.rgb" RESULT_VARIABLE s1)
+    execute_process(COMMAND "${FFMPEG}" -v error -i "${WORK}/narrow/${size}/%d.png" -f rawvideo -pix_fmt rgb24
+        "${WORK}/narrow/${size}-png.rgb" RESULT_VARIABLE s2)
+    if(NOT "${s1}${s2}" STREQUAL "00")
+      message(FATAL_ERROR "${size}: ffmpeg could not decode the video or the frames")
+    endif()
+    expect_same_files("${WORK}/narrow/${size}-mkv.rgb" "${WORK}/narrow/${size}-png.rgb")
+  endforeach()
+  # A full disk, on which ffmpeg 5.1 ends with status 0 and half a video or none: a link
+  # to /dev/full, which stays a link ...
+  file(CREATE_LINK /dev/full "${WORK}/video/full.mkv" SYMBOLIC)
+  render(1 ${film} -o "${WORK}/video/full.mkv")
+  if(NOT err MATCHES "^varirid-render: ffmpeg failed: [^\n]*No space left on device\n$")
+    message(FATAL_ERROR "a video into /dev/full: '${err}'")
+  endif()
+  if(NOT IS_SYMLINK "${WORK}/video/full.mkv")
+    message(FATAL_ERROR "a video into /dev/full: the link was replaced")
+  endif()
+  # ... and a small file system of its own that fills while ffmpeg writes (in a mount
+  # namespace of this test's, where one may be made): the old video stays, alone.
+  file(MAKE_DIRECTORY "${WORK}/small")
+  execute_process(COMMAND unshare --mount bash -c [=[
+      folder=$1
+      shift
+      mount -t tmpfs -o size=1m tmpfs "$folder" || exit 77
+      printf old >"$folder/v.mkv"
+      head -c $((1024 * 1024 - 16384)) /dev/zero >"$folder/fill"
+      "$@" -o "$folder/v.mkv"
+      echo "status $?"
+      cat "$folder/v.mkv"
+      echo
+      ls -A "$folder"]=] bash "${WORK}/small" ${EMULATOR} "${RENDER}" ${film}
+    RESULT_VARIABLE made OUTPUT_VARIABLE full ERROR_VARIABLE err)
+  if(made EQUAL 0)
+    if(NOT full STREQUAL "status 1\nold\nfill\nframes.tsv\nv.mkv\n" OR
+       NOT err MATCHES "^varirid-render: ffmpeg failed[^\n]*: [^\n]*No space left on device\n$")
+      message(FATAL_ERROR "a video onto a full disk:\n${full}${err}")
+    endif()
+  else()
+    message(STATUS "no file system of its own here, no full-disk check: ${err}")
+  endif()
   # A stop while ffmpeg encodes: ffmpeg is ended, and neither the video nor its
   # temporary file is left.
   stop_render(TERM "${WORK}/video/.varirid-*" 1 0 --size 400x300 --frames 400

@@ -1,7 +1,10 @@
 // Stands in for ffmpeg.exe in the Windows builds' film tests, as the shell script beside it
 // does elsewhere: FAKE_FFMPEG "fail" refuses at once with a line of its own, "die" reads a
-// little and ends with status 9 as if killed, anything else writes what it reads into the
-// file its last argument names (after "file:").
+// little and ends with status 9 as if killed; anything else writes what it reads into the
+// file its last argument names (after "file:") and reports the frames that makes on its
+// standard output, as -progress does, but "error" also writes an error line, "short"
+// reports two frames too few, "empty" writes no file and "silent" neither a file nor a
+// report, each ending with status 0. (No "stall" or "hang": the stop tests send signals.)
 
 #include <fcntl.h>
 #include <io.h>
@@ -26,10 +29,27 @@ int main(int argc, char** argv) {
         std::fflush(stderr);
         std::_Exit(9);
     }
+    long long frameBytes = 4;
+    for (int i = 1; i + 1 < argc; ++i) {
+        int width = 0;
+        int height = 0;
+        if (std::strcmp(argv[i], "-video_size") == 0 && std::sscanf(argv[i + 1], "%dx%d", &width, &height) == 2) {
+            frameBytes = 4LL * width * height;
+        }
+    }
     std::string target = argv[argc - 1];
     if (target.rfind("file:", 0) == 0) target.erase(0, 5);
-    std::FILE* out = std::fopen(target.c_str(), "wb");
-    if (out == nullptr) return 2;
-    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, stdin)) > 0;) std::fwrite(buffer, 1, got, out);
-    return std::fclose(out) == 0 ? 0 : 3;
+    const bool writes = how != "empty" && how != "silent";
+    std::FILE* out = writes ? std::fopen(target.c_str(), "wb") : nullptr;
+    if (writes && out == nullptr) return 2;
+    long long bytes = 0;
+    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, stdin)) > 0;) {
+        if (out != nullptr) std::fwrite(buffer, 1, got, out);
+        bytes += static_cast<long long>(got);
+    }
+    if (out != nullptr && std::fclose(out) != 0) return 3;
+    if (how == "silent") return 0;
+    std::printf("frame=%lld\nprogress=end\n", bytes / frameBytes - (how == "short" ? 2 : 0));
+    if (how == "error") std::fprintf(stderr, "Error writing trailer of %s: No space left on device\n", argv[argc - 1]);
+    return 0;
 }
