@@ -343,7 +343,7 @@ if(NOT WINDOWS)
       ls -A "$folder"]=] bash "${WORK}/small" ${EMULATOR} "${RENDER}" ${film}
     RESULT_VARIABLE made OUTPUT_VARIABLE full ERROR_VARIABLE err)
   if(made EQUAL 0)
-    if(NOT full STREQUAL "status 1\nold\nfill\nframes.tsv\nv.mkv\n" OR
+    if(NOT full STREQUAL "status 1\nold\nfill\nv.mkv\n" OR
        NOT err MATCHES "^varirid-render: ffmpeg failed[^\n]*: [^\n]*No space left on device\n$")
       message(FATAL_ERROR "a video onto a full disk:\n${full}${err}")
     endif()
