@@ -42,8 +42,9 @@ int32_t bandRows(const Options& options) {
 
 double renderBytes(const Options& options, int32_t band) {
     const double width = options.width;
-    const double bandPixels = width * std::min(band, options.height);
-    double bytes = 8 * (width + 1) + 8 * (static_cast<double>(options.height) + 1);
+    const double rows = std::min(band, options.height);
+    const double bandPixels = width * rows;
+    double bytes = 8 * (width + 1) + 8 * (rows + 1);
     bytes += 4 * bandPixels;                            // counts
     if (options.pictureFile) bytes += 4 * bandPixels;   // pixels
     if (options.countsFile) bytes += 4 * bandPixels;

@@ -22,9 +22,9 @@ class SafeFile;
 // are written, and a band that stays in the cache when nothing but the status is.
 int32_t bandRows(const Options& options);
 
-// The bytes a render holds at once, roughly: the plane coordinates of every column and row,
-// and one band's counts, its pixels when there is a picture to write, and the bytes of
-// each output. Counted in double, which does not overflow for any size.
+// The bytes a render holds at once, roughly: the plane coordinates of every column and of
+// one band's rows, that band's counts, its pixels when there is a picture to write, and
+// the bytes of each output. Counted in double, which does not overflow for any size.
 double renderBytes(const Options& options, int32_t band);
 
 // --counts or --colours: little-endian signed 32-bit values, written as the bands come;

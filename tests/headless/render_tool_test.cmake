@@ -157,6 +157,15 @@ if(limited)
   if(left)
     message(FATAL_ERROR "huge picture: ${left} was left")
   endif()
+  # Memory does not grow with the height: one column of 2147483647 rows, whose rows'
+  # coordinates alone would take 17 GB, starts at once and writes its counts, until the
+  # reader has taken what it wants and goes.
+  execute_process(COMMAND bash -c "\"$@\" --size 1x2147483647 --counts - | head -c 100000 >/dev/null; exit \${PIPESTATUS[0]}"
+      bash ${limited}
+    RESULT_VARIABLE status ERROR_VARIABLE err)
+  if(NOT status EQUAL 1 OR NOT err STREQUAL "varirid-render: cannot write standard output: Broken pipe\n")
+    message(FATAL_ERROR "a column of 2147483647 rows: exit ${status}, '${err}'")
+  endif()
 endif()
 
 # A file that cannot be created.
