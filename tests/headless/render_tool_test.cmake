@@ -553,6 +553,67 @@ foreach(stop "INT;130;2" "TERM;143;2" "HUP;129;2" "QUIT;131;1")
 endforeach()
 file(REMOVE "${WORK}/stop/fifo")
 
+# A FIFO is written where it stands, as standard output is, and its waits end on a stop
+# signal: the open, while no reader has opened it (here the counts' FIFO, after the
+# picture's temporary file was made), and a write, while its reader takes nothing (the
+# picture's FIFO, over 64 KiB of PNG). Exit 128 + the signal, the old files kept, no
+# temporary file left. The signal goes once the render waits there.
+foreach(stop "INT;130;open" "TERM;143;write" "HUP;129;open")
+  list(GET stop 0 signal)
+  list(GET stop 1 expected)
+  list(GET stop 2 wait)
+  if(WINDOWS)
+    break()
+  endif()
+  file(REMOVE_RECURSE "${WORK}/fifo")
+  file(MAKE_DIRECTORY "${WORK}/fifo")
+  file(WRITE "${WORK}/fifo/old.png" "old")
+  file(WRITE "${WORK}/fifo/old.bin" "old")
+  if(wait STREQUAL "open")
+    set(outputs -o "${WORK}/fifo/old.png" --counts "${WORK}/fifo/fifo")
+  else()
+    set(outputs --counts "${WORK}/fifo/old.bin" -o "${WORK}/fifo/fifo.png")
+  endif()
+  execute_process(COMMAND bash -c [=[
+      set -m
+      folder=$0 signal=$1 wait=$2
+      shift 2
+      if [ "$wait" = open ]; then
+        mkfifo "$folder/fifo"
+      else
+        mkfifo "$folder/fifo.png"
+        sleep 30 < "$folder/fifo.png" & reader=$!
+      fi
+      "$@" & pid=$!
+      for i in $(seq 600); do
+        grep -Eq 'fifo_open|wait_for_partner|pipe_write|poll' /proc/$pid/wchan 2>/dev/null && break
+        kill -0 $pid 2>/dev/null || break
+        sleep 0.05
+      done
+      kill -$signal $pid
+      for i in $(seq 200); do
+        kill -0 $pid 2>/dev/null || break
+        sleep 0.05
+      done
+      if kill -0 $pid 2>/dev/null; then
+        kill -KILL $pid
+        echo "still running 10 seconds after SIG$signal"
+      fi
+      [ -n "$reader" ] && kill $reader
+      wait $pid]=] "${WORK}/fifo" ${signal} ${wait}
+      ${EMULATOR} "${RENDER}" --size 2000x2000 --quiet ${outputs}
+    RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_QUIET)
+  if(NOT status EQUAL expected)
+    message(FATAL_ERROR "SIG${signal} while the render waits in a FIFO's ${wait}: exit ${status}, expected ${expected} ${out}")
+  endif()
+  file(READ "${WORK}/fifo/old.png" kept_png)
+  file(READ "${WORK}/fifo/old.bin" kept_bin)
+  file(GLOB left "${WORK}/fifo/.varirid-*")
+  if(NOT kept_png STREQUAL "old" OR NOT kept_bin STREQUAL "old" OR left)
+    message(FATAL_ERROR "SIG${signal} in a FIFO's ${wait}: an old file was replaced, or ${left} was left")
+  endif()
+endforeach()
+
 if(NOT WINDOWS)
   # A reader that goes away early: an error with the system's reason, the files kept.
   file(WRITE "${WORK}/stop/pipe.png" "old")
