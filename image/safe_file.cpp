@@ -159,11 +159,9 @@ SafeFile::SafeFile(const std::string& path) : fullPath_(path == "-" ? path : abs
     std::error_code statusError;
     const auto target = std::filesystem::status(pathFromUtf8(fullPath_), statusError);
 #ifndef _WIN32
-    // A name the system cannot follow (a loop of links) names no file to make either: the
-    // rename would put a plain file in place of a link.
-    if (statusError && statusError.value() != ENOENT && statusError.value() != ENOTDIR) {
-        failCreate(statusError.value());
-    }
+    // A loop of links names no file to make either: the rename would put a plain file in
+    // place of one of the links.
+    if (statusError && statusError.value() == ELOOP) failCreate(ELOOP);
 #endif
     if (std::filesystem::exists(target)) {
         if (std::filesystem::is_directory(target)) failCreate(EISDIR);
