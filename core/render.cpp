@@ -153,19 +153,18 @@ void pass(ViewRecord& view, const PassSwitches& switches, RenderPlatform& platfo
     const int64_t pixelCount = static_cast<int64_t>(width) * height;
 
     // The pass adds dx after every pixel and dy after every row, the last ones included;
-    // the first of those additions to overflow ends the pass right after its pixel.
+    // the first of those additions to overflow ends the pass right after its pixel. An
+    // overflow of the columns' sums comes in row 0, before any of the rows'.
     const int32_t xOverflow = runningSums(Links, dx, width, scratch.xs);
-    const int32_t yOverflow = runningSums(Unten, dy, height, scratch.ys);
-    int64_t limit = pixelCount;
-    if (xOverflow != 0) {
-        limit = xOverflow;  // row 0 is the first to take that step
-    } else if (yOverflow != 0) {
-        limit = static_cast<int64_t>(yOverflow) * width;
-    }
+    int64_t limit = xOverflow != 0 ? xOverflow : pixelCount;
     // Even the steps after the last column and the last row belong to the pass.
-    const bool stepOverflows = xOverflow != 0 || yOverflow != 0;
+    bool stepOverflows = xOverflow != 0;
 
     const int32_t bandRows = bandHeight > 0 && bandHeight < height ? bandHeight : height;
+    // The rows' sums are made a band at a time, each band's from where the last one's
+    // ended: the same additions in the same order as one run over the whole height, so the
+    // same doubles, in memory that does not grow with the height.
+    double bandY = Unten;
     buffers.counts.resize(pixelBufferLength(width, bandRows));
     const PixelSurface& surface = lock.surface();
     const bool drawing = !view.Onlycalc;
@@ -179,9 +178,16 @@ void pass(ViewRecord& view, const PassSwitches& switches, RenderPlatform& platfo
     for (int32_t firstRow = 0; firstRow < height && done < limit; firstRow += bandRows) {
         const int32_t rows = std::min(bandRows, height - firstRow);
         const int64_t start = static_cast<int64_t>(firstRow) * width;
+        // The band's rows and the step after its last one, which is the next band's first
+        // row or the step after the picture's last.
+        if (const int32_t yOverflow = runningSums(bandY, dy, rows, scratch.ys); yOverflow != 0) {
+            limit = std::min(limit, static_cast<int64_t>(firstRow + yOverflow) * width);
+            stepOverflows = true;
+        }
+        bandY = scratch.ys[static_cast<std::size_t>(rows)];
         const int64_t bandLimit = std::min<int64_t>(limit - start, static_cast<int64_t>(rows) * width);
         const CountJob job{{view.Tiefe, view.Param1, view.Param2}, julia, scratch.xs.data(),
-                           scratch.ys.data() + firstRow, width, rows, bandLimit, control};
+                           scratch.ys.data(), width, rows, bandLimit, control};
         const int64_t computed = countPixels(job, buffers.counts.data());
         done = start + computed;
 

@@ -76,8 +76,9 @@ public:
 // Zeichnen in bands of `bandHeight` rows (the last one may be lower), each handed to `sink`
 // once finished, so that a picture's memory need not grow with its height. Counts,
 // pixels, Dauer, the status text and the errors are those of the whole-picture pass: the
-// plane coordinates are its running sums, computed once for the whole picture, and the
-// first overflow in row order ends the pass. The pixels go to the platform's surface when
+// plane coordinates are its running sums, the rows' made a band at a time from where the
+// band before ended (so no memory grows with the height), and the first overflow in row
+// order ends the pass. The pixels go to the platform's surface when
 // it has memory; a platform without one (BufferPlatform without a picture) gets them only
 // through the sink, a band at a time.
 void Zeichnen(ViewRecord& view, const PassSwitches& switches, RenderPlatform& platform, double Links,

@@ -7,6 +7,7 @@
 
 #include "count_engine.h"
 #include "error.h"
+#include "file_path.h"
 #include "image_format.h"
 #include "safe_file.h"
 
@@ -42,8 +43,9 @@ int32_t bandRows(const Options& options) {
 
 double renderBytes(const Options& options, int32_t band) {
     const double width = options.width;
-    const double bandPixels = width * std::min(band, options.height);
-    double bytes = 8 * (width + 1) + 8 * (static_cast<double>(options.height) + 1);
+    const double rows = std::min(band, options.height);
+    const double bandPixels = width * rows;
+    double bytes = 8 * (width + 1) + 8 * (rows + 1);
     bytes += 4 * bandPixels;                            // counts
     if (options.pictureFile) bytes += 4 * bandPixels;   // pixels
     if (options.countsFile) bytes += 4 * bandPixels;
@@ -63,7 +65,9 @@ double renderBytes(const Options& options, int32_t band) {
 }
 
 NumbersOutput::NumbersOutput(const std::string& path) {
-    if (path != "-") file_ = std::make_unique<SafeFile>(path);
+    // Standard output under any of its names takes the values as they come, through the
+    // program's own stream.
+    if (!isStandardOutput(path)) file_ = std::make_unique<SafeFile>(path);
 }
 
 NumbersOutput::~NumbersOutput() = default;
@@ -129,9 +133,13 @@ void BandOutputs::takeBand(const PassBand& band) {
 }
 
 void BandOutputs::commit() {
+    // Every file complete before the first is put in place: a write that fails in the last
+    // of them (a full disk) keeps the old files of all.
+    CommitGroup together;
     if (counts_) counts_->commit();
     if (colours_) colours_->commit();
     if (picture_) picture_->commit();
+    together.commit();
 }
 
 }  // namespace varirid

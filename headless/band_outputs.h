@@ -22,13 +22,14 @@ class SafeFile;
 // are written, and a band that stays in the cache when nothing but the status is.
 int32_t bandRows(const Options& options);
 
-// The bytes a render holds at once, roughly: the plane coordinates of every column and row,
-// and one band's counts, its pixels when there is a picture to write, and the bytes of
-// each output. Counted in double, which does not overflow for any size.
+// The bytes a render holds at once, roughly: the plane coordinates of every column and of
+// one band's rows, that band's counts, its pixels when there is a picture to write, and
+// the bytes of each output. Counted in double, which does not overflow for any size.
 double renderBytes(const Options& options, int32_t band);
 
 // --counts or --colours: little-endian signed 32-bit values, written as the bands come;
-// a file is put in place only when the pass has succeeded, standard output takes them at once.
+// a file is put in place only when the pass has succeeded, standard output (under any of
+// its names) takes them at once.
 class NumbersOutput {
 public:
     explicit NumbersOutput(const std::string& path);
@@ -73,8 +74,8 @@ public:
     void startPass(int pass) { pass_ = pass; }
 
     void takeBand(const PassBand& band) override;
-    // After the last pass: completes the files and puts them in place; the progress bar
-    // stays, for the caller to clear.
+    // After the last pass: completes every file, then puts them all in place; the progress
+    // bar stays, for the caller to clear.
     void commit();
 
 private:

@@ -14,10 +14,12 @@
 #include "defaults.h"
 #include "engine/engine.h"
 #include "error.h"
+#include "file_path.h"
 #include "film.h"
 #include "options.h"
 #include "progress_bar.h"
 #include "render.h"
+#include "safe_file.h"
 #include "stop_signals.h"
 #include "view.h"
 #include "windows_console.h"
@@ -37,6 +39,20 @@ public:
     RenderToolPlatform(int32_t width, int32_t height) : BufferPlatform(width, height, false) {}
     PassControl* passControl() override { return &stopControl(); }
 };
+
+// A stop signal ends a wait of a file on another process too (a FIFO without its reader),
+// as it ends the pass.
+void endWaitOnStop() {
+    if (stopControl().stopRequested()) throw PassStopped();
+}
+
+// Whether one of the outputs goes to standard output, under any of its names.
+bool writesStandardOutput(const Options& options) {
+    for (const auto* name : {&options.countsFile, &options.coloursFile, &options.pictureFile}) {
+        if (*name && isStandardOutput(**name)) return true;
+    }
+    return false;
+}
 
 int run(const Options& options) {
     ViewRecord view;
@@ -67,6 +83,7 @@ int run(const Options& options) {
     }
 
     catchStopSignals();
+    setWaitCheck(endWaitOnStop);
     try {
         if (options.bounds) {
             const auto& b = *options.bounds;
@@ -98,9 +115,8 @@ int run(const Options& options) {
         return 128 + stopSignal();
     }
     if (options.status) {
-        // Beside counts or colours on standard output, the text would end up among their bytes.
-        const bool numbersOut = options.countsFile == "-" || options.coloursFile == "-";
-        std::fprintf(numbersOut ? stderr : stdout, "%s\n", platform.statusText().c_str());
+        // Beside an output on standard output, the text would end up among its bytes.
+        std::fprintf(writesStandardOutput(options) ? stderr : stdout, "%s\n", platform.statusText().c_str());
     }
     return 0;
 }

@@ -103,9 +103,12 @@ int32_t parseInt(std::string_view option, const std::string& text) {
 }
 
 // Whether two output names lead to one file: the same name, or two names of one file that
-// is there already (a link, another spelling of the path).
+// is there already (a link, another spelling of the path). Every name of standard output
+// is one output.
 bool sameFile(const std::string& a, const std::string& b) {
-    if (a == "-" || b == "-") return a == b;
+    const bool aIsOut = isStandardOutput(a);
+    const bool bIsOut = isStandardOutput(b);
+    if (aIsOut || bIsOut) return aIsOut && bIsOut;
     std::error_code error;
     const auto full = [&](const std::string& name) {
         // Absolute first: the canonical form of a relative name that is not there yet

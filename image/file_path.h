@@ -22,4 +22,11 @@ inline constexpr std::string_view kFolderSeparators = "/";
 // std::fopen for a UTF-8 path.
 std::FILE* openFile(const std::string& utf8Path, const char* mode);
 
+// Whether `utf8Path` names this process's standard output: "-", one of the names the
+// system gives it (/dev/stdout, /dev/fd/1, /proc/self/fd/1), or any other name of the very
+// file that standard output is: a terminal, a pipe, the file it was redirected to. Such a
+// name is written where standard output stands, never replaced: a file that a shell opened
+// for appending, or with text of its own before, must keep what it holds.
+bool isStandardOutput(const std::string& utf8Path);
+
 }  // namespace varirid

@@ -6,6 +6,8 @@
 #ifdef _WIN32
 #include <io.h>
 #include <windows.h>
+#else
+#include <poll.h>
 #endif
 
 #include <algorithm>
@@ -58,8 +60,8 @@ void forget(const std::string* name) {
 }
 
 // The file that `path` names once every symbolic link on its last part is followed; a
-// link to a file not yet there gives that file's name. A loop of links gives the last
-// name reached, which then fails to open as a loop does.
+// link to a file not yet there gives that file's name. The caller has refused a loop of
+// links already, by the system's own lookup of the name.
 std::filesystem::path linkTarget(std::filesystem::path path) {
     for (int depth = 0; depth < 40; ++depth) {
         std::error_code error;
@@ -74,6 +76,9 @@ std::filesystem::path linkTarget(std::filesystem::path path) {
 // The system calls, with wide paths and binary files on Windows (in text mode every
 // line feed in a picture would gain a carriage return).
 #ifdef _WIN32
+int duplicateStandardOutput() { return ::_dup(1); }
+int64_t positionOf(int fd) { return ::_lseeki64(fd, 0, SEEK_CUR); }
+bool appends(int) { return false; }
 int createNew(const std::string& path) {
     return ::_wopen(pathFromUtf8(path).c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT,
                     _S_IREAD | _S_IWRITE);
@@ -103,6 +108,12 @@ std::string replaceFile(const std::string& from, const std::string& to) {
     return systemMessage(::GetLastError());
 }
 #else
+int duplicateStandardOutput() { return ::fcntl(1, F_DUPFD_CLOEXEC, 0); }
+int64_t positionOf(int fd) { return ::lseek(fd, 0, SEEK_CUR); }
+bool appends(int fd) {
+    const int flags = ::fcntl(fd, F_GETFL);
+    return flags >= 0 && (flags & O_APPEND) != 0;
+}
 int createNew(const std::string& path) { return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666); }
 int openExisting(const std::string& path) { return ::open(path.c_str(), O_WRONLY | O_CLOEXEC); }
 bool mayWrite(const std::string& path) { return ::access(path.c_str(), W_OK) == 0; }
@@ -112,32 +123,68 @@ std::string replaceFile(const std::string& from, const std::string& to) {
 }
 #endif
 
+std::atomic<void (*)()> waitCheck{nullptr};
+
+// One turn of a wait on another process: the check, which may end it, and a pause.
+void waitAWhile(int fd) {
+    if (const auto check = waitCheck.load()) check();
+#ifndef _WIN32
+    constexpr int kPauseMs = 50;
+    if (fd < 0) {
+        ::poll(nullptr, 0, kPauseMs);
+    } else {
+        pollfd writable{fd, POLLOUT, 0};
+        ::poll(&writable, 1, kPauseMs);
+    }
+#else
+    (void)fd;
+#endif
+}
+
+// The group whose commit() puts the files of this thread in place.
+thread_local CommitGroup* openGroup = nullptr;
+
 }  // namespace
 
-SafeFile::SafeFile(const std::string& path) : fullPath_(absolutePath(path)) {
+void setWaitCheck(void (*check)()) { waitCheck.store(check); }
+
+SafeFile::SafeFile(const std::string& path) : fullPath_(path == "-" ? path : absolutePath(path)) {
+    buffer_.resize(kBufferSize);
+    if (isStandardOutput(path)) {
+        openStandardOutput();
+        return;
+    }
     // The target must be a file we may replace: a folder of that name, or a file without
     // the right to write, fails here as it would when opened in place.
     std::error_code statusError;
     const auto target = std::filesystem::status(pathFromUtf8(fullPath_), statusError);
+#ifndef _WIN32
+    // A loop of links names no file to make either: the rename would put a plain file in
+    // place of one of the links.
+    if (statusError && statusError.value() == ELOOP) failCreate(ELOOP);
+#endif
     if (std::filesystem::exists(target)) {
         if (std::filesystem::is_directory(target)) failCreate(EISDIR);
         if (!mayWrite(fullPath_)) failCreate(errno);
         if (!std::filesystem::is_regular_file(target)) {
             // A device or a FIFO: renaming a file over it would put a plain file in its
-            // place. A FIFO's open waits for its reader.
+            // place.
             direct_ = true;
+            if (std::filesystem::is_fifo(target)) {
+                openFifo();
+                return;
+            }
             for (;;) {
                 fd_ = openExisting(fullPath_);
                 if (fd_ >= 0) break;
                 if (errno != EINTR) failCreate(errno);
             }
-            buffer_.resize(kBufferSize);
+            noteStart();
             return;
         }
         replacesFile_ = true;
         replacedMode_ = static_cast<unsigned>(target.permissions()) & 07777u;
     }
-    buffer_.resize(kBufferSize);
     // Beside the file a link leads to, so that the rename replaces that file and keeps the link.
     const auto file = linkTarget(pathFromUtf8(fullPath_));
     renameTarget_ = utf8FromPath(file);
@@ -157,7 +204,48 @@ SafeFile::SafeFile(const std::string& path) : fullPath_(absolutePath(path)) {
     known.names.push_back(&tempPath_);
 }
 
+// Written where standard output stands, through a copy of its descriptor: its offset and
+// its appending are the shell's, so what is there before stays.
+void SafeFile::openStandardOutput() {
+    direct_ = true;
+    std::fflush(stdout);  // what the program printed there comes first
+    fd_ = duplicateStandardOutput();
+    if (fd_ < 0) failCreate(errno);
+    noteStart();
+}
+
+// A FIFO's open would wait for its reader where nothing can end the wait: it is tried
+// without waiting, again and again, and its writes wait the same way.
+void SafeFile::openFifo() {
+#ifdef _WIN32
+    fd_ = openExisting(fullPath_);
+    if (fd_ < 0) failCreate(errno);
+#else
+    waitsForReader_ = true;
+    for (;;) {
+        fd_ = ::open(fullPath_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd_ >= 0) break;
+        if (errno == ENXIO) {
+            waitAWhile(-1);  // no reader yet
+        } else if (errno != EINTR) {
+            failCreate(errno);
+        }
+    }
+#endif
+    noteStart();
+}
+
+void SafeFile::noteStart() {
+    const int64_t position = positionOf(fd_);
+    placeable_ = position >= 0 && !appends(fd_);
+    start_ = position >= 0 ? static_cast<uint64_t>(position) : 0;
+}
+
 SafeFile::~SafeFile() {
+    if (group_ != nullptr) {
+        auto& files = group_->files_;
+        files.erase(std::remove(files.begin(), files.end(), this), files.end());
+    }
     if (fd_ >= 0) ::close(fd_);
     if (direct_ || tempPath_.empty()) return;
     auto& known = registry();
@@ -184,7 +272,9 @@ void SafeFile::write(const void* data, std::size_t size) {
 }
 
 void SafeFile::writeAt(uint64_t offset, const void* data, std::size_t size) {
+    if (!placeable_) failWrite(ESPIPE);
     flushBuffer();
+    offset += start_;
     const auto* bytes = static_cast<const unsigned char*>(data);
     while (size > 0) {
 #ifdef _WIN32
@@ -223,11 +313,37 @@ void SafeFile::commit() {
         committed_ = true;
         return;
     }
+    if (openGroup != nullptr) {
+        group_ = openGroup;
+        group_->files_.push_back(this);
+        return;
+    }
+    putInPlace();
+}
+
+void SafeFile::putInPlace() {
     auto& known = registry();
     const std::lock_guard lock(known.mutex);
     const std::string reason = replaceFile(tempPath_, renameTarget_);
     if (!reason.empty()) throw Error(messages::cannotCreateFile(fullPath_, reason));
     committed_ = true;
+}
+
+CommitGroup::CommitGroup() : outer_(openGroup) { openGroup = this; }
+
+CommitGroup::~CommitGroup() {
+    if (openGroup == this) openGroup = outer_;
+    for (SafeFile* file : files_) file->group_ = nullptr;
+}
+
+void CommitGroup::commit() {
+    openGroup = outer_;
+    while (!files_.empty()) {
+        SafeFile* const file = files_.front();
+        files_.erase(files_.begin());
+        file->group_ = nullptr;
+        file->putInPlace();
+    }
 }
 
 void SafeFile::flushBuffer() {
@@ -243,6 +359,10 @@ void SafeFile::writeAll(const unsigned char* data, std::size_t size) {
         const auto written = ::write(fd_, data, static_cast<unsigned>(std::min<std::size_t>(size, 1u << 30)));
         if (written < 0) {
             if (errno == EINTR) continue;
+            if (waitsForReader_ && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+                waitAWhile(fd_);  // the FIFO is full
+                continue;
+            }
             failWrite(errno);
         }
         if (written == 0) failWrite(EIO);  // a regular file never takes nothing; do not spin

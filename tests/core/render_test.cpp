@@ -447,6 +447,27 @@ public:
     }
 };
 
+// A column at x = 0 whose rows go up from y = 1 by three quarters of a unit in the last
+// place: each addition rounds up to a whole unit, so row k is at 1 + k units, where
+// 1 + 0.75 k units would be the product. With the threshold 1 + 221 units, y * y =
+// 1 + 2k units escapes at the first test (count 0) from row 111 on; the rows below it
+// escape at the second (count 1).
+constexpr double kUnit = 0x1p-52;
+constexpr double kRoundedRowsOben = 1.0 + 150 * kUnit;  // 200 rows of 0.75 units
+constexpr double kRoundedRowsThreshold = 1.0 + 221 * kUnit;
+
+TEST(RenderPass, RowSumsAreRoundedAdditionsFromTheFirstRow) {
+    BufferPlatform platform(1, 200);
+    ViewRecord view = startupView(1, 200);
+    view.Tiefe = 1;
+    view.Param2 = kRoundedRowsThreshold;
+    PassNumbers numbers;
+    Zeichnen(view, {}, platform, 0.0, 1.0, kRoundedRowsOben, 1.0, numbers);
+    std::vector<int32_t> expected(200, 0);
+    std::fill(expected.begin(), expected.begin() + 111, 1);
+    EXPECT_EQ(numbers.counts, expected);
+}
+
 TEST(RenderPass, BandsGiveWhatTheWholePictureGives) {
     constexpr double kLargest = 0x1.fffffffffffffp+1023;
     struct Case {
@@ -465,6 +486,10 @@ TEST(RenderPass, BandsGiveWhatTheWholePictureGives) {
         {"overflow in a later band", 4, 6, 0.0, 1.6e154, 2.4e154, 0.0, 259, {}, true},
         {"overflow after the last row", 2, 3, 0.0, 1.0, kLargest, 0.0, -1, {}, true},
         {"overflow after the last column", 3, 1, 0.0, kLargest, 1.0, 0.0, -1, {}, true},
+        // Each row's y a whole unit in the last place above the one before, though the step
+        // is three quarters of one (see RowSumsAreRoundedAdditionsFromTheFirstRow): a band
+        // whose sums started anew from Unten would count other rows.
+        {"rows a rounded step apart", 1, 200, 0.0, 1.0, kRoundedRowsOben, 1.0, 1, {}, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -472,6 +497,7 @@ TEST(RenderPass, BandsGiveWhatTheWholePictureGives) {
         wholePlatform.clock = steppingClock();
         ViewRecord wholeView = startupView(c.w, c.h);
         wholeView.Tiefe = c.tiefe;
+        if (c.oben == kRoundedRowsOben) wholeView.Param2 = kRoundedRowsThreshold;
         PassNumbers numbers;
         std::string wholeError;
         try {
@@ -489,6 +515,7 @@ TEST(RenderPass, BandsGiveWhatTheWholePictureGives) {
                 platform.clock = steppingClock();
                 ViewRecord view = startupView(c.w, c.h);
                 view.Tiefe = c.tiefe;
+                view.Param2 = wholeView.Param2;
                 CollectingSink sink;
                 std::string error;
                 try {

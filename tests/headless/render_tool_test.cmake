@@ -159,6 +159,15 @@ if(limited)
   if(left)
     message(FATAL_ERROR "huge picture: ${left} was left")
   endif()
+  # Memory does not grow with the height: one column of 2147483647 rows, whose rows'
+  # coordinates alone would take 17 GB, starts at once and writes its counts, until the
+  # reader has taken what it wants and goes.
+  execute_process(COMMAND bash -c "\"$@\" --size 1x2147483647 --counts - | head -c 100000 >/dev/null; exit \${PIPESTATUS[0]}"
+      bash ${limited}
+    RESULT_VARIABLE status ERROR_VARIABLE err)
+  if(NOT status EQUAL 1 OR NOT err STREQUAL "varirid-render: cannot write standard output: Broken pipe\n")
+    message(FATAL_ERROR "a column of 2147483647 rows: exit ${status}, '${err}'")
+  endif()
 endif()
 
 # A file that cannot be created.
@@ -177,6 +186,144 @@ endif()
 render(1 --auto-colour --depth 0 -o "${WORK}/fail.png")
 if(EXISTS "${WORK}/fail.png")
   message(FATAL_ERROR "a failed pass wrote a picture")
+endif()
+
+if(NOT WINDOWS)
+  # A write that fails in any output, here on a full disk (a link to /dev/full) at the
+  # last flush of a file, keeps the old file of every other output: each is complete
+  # before the first is put in place. The last name of a case is the one that fails.
+  file(MAKE_DIRECTORY "${WORK}/full")
+  file(CREATE_LINK /dev/full "${WORK}/full/full.png" SYMBOLIC)
+  file(CREATE_LINK /dev/full "${WORK}/full/full.bin" SYMBOLIC)
+  foreach(case "--counts;c.bin;-o;full.png;full.png"
+               "--counts;c.bin;--colours;full.bin;-o;t.png;full.bin"
+               "--counts;full.bin;--colours;k.bin;full.bin")
+    list(POP_BACK case failing)
+    set(outputs "")
+    set(kept "")
+    while(case)
+      list(POP_FRONT case option name)
+      list(APPEND outputs ${option} "${WORK}/full/${name}")
+      if(NOT name MATCHES "^full")
+        file(WRITE "${WORK}/full/${name}" "old")
+        list(APPEND kept ${name})
+      endif()
+    endwhile()
+    render(1 --size 30x20 ${outputs})
+    expect_match("full disk: ${outputs}"
+      "^Datei \"${WORK}/full/${failing}\" kann nicht geschrieben werden\\. No space left on device\n$" "${err}")
+    foreach(name ${kept})
+      file(READ "${WORK}/full/${name}" content)
+      if(NOT content STREQUAL "old")
+        message(FATAL_ERROR "full disk: ${outputs}: ${name} was replaced")
+      endif()
+    endforeach()
+    file(GLOB left "${WORK}/full/.varirid-*")
+    if(left)
+      message(FATAL_ERROR "full disk: ${outputs}: ${left} was left")
+    endif()
+  endforeach()
+
+  # The same on a file system that fills up, where the counts fit and the picture after
+  # them does not: a small file system of a mount namespace of its own, where one can be
+  # made; the counts take every page there is.
+  render(0 --size 100x100 -o "${WORK}/full/plain.png")
+  file(SIZE "${WORK}/full/plain.png" png_size)
+  file(MAKE_DIRECTORY "${WORK}/full/tmpfs")
+  execute_process(COMMAND unshare --user --map-root-user --mount bash -c [=[
+      folder=$1 png_size=$2
+      shift 2
+      mount -t tmpfs -o size=1m tmpfs "$folder" 2>/dev/null || exit 77
+      cd "$folder" || exit 1
+      echo old > c.bin
+      echo old > t.png
+      head -c 100M /dev/zero > filler 2>/dev/null
+      counts_pages=$(( (100 * 100 * 4 + 4095) / 4096 ))
+      truncate -s -$(( counts_pages * 4096 )) filler
+      "$@" --size 100x100 --counts c.bin -o t.png
+      echo "status $? c.bin $(cat c.bin) t.png $(cat t.png) left $(ls -A | grep -c '^\.varirid-') png $png_size"
+    ]=] bash "${WORK}/full/tmpfs" ${png_size} ${EMULATOR} "${RENDER}"
+    RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(status EQUAL 77 OR NOT status EQUAL 0 AND err MATCHES "unshare")
+    message(STATUS "no file system of our own to fill here (${err}); the /dev/full cases stand for it")
+  else()
+    expect_match("a disk that fills up" "^status 1 c.bin old t.png old left 0 png " "${out}")
+    expect_match("a disk that fills up" "t.png\" kann nicht geschrieben werden\\. No space left on device" "${err}")
+  endif()
+
+  # Standard output, under every name it has, is one output: two of its names for two
+  # outputs are a bad argument, and so is a file that standard output is.
+  foreach(pair "--counts;/dev/stdout;--colours;-;--counts and --colours"
+               "--colours;/proc/self/fd/1;-o;${WORK}/stdout.png;--colours and -o;stdout.png"
+               "--counts;-;-o;${WORK}/stdout.png;--counts and -o;stdout.png"
+               "--counts;/dev/fd/1;--colours;/dev/stdout;--counts and --colours")
+    list(SUBLIST pair 0 4 outputs)
+    list(GET pair 4 named)
+    list(LENGTH pair length)
+    if(length EQUAL 6)
+      execute_process(COMMAND ${EMULATOR} "${RENDER}" ${outputs} OUTPUT_FILE "${WORK}/stdout.png"
+        RESULT_VARIABLE status ERROR_VARIABLE err)
+    else()
+      execute_process(COMMAND ${EMULATOR} "${RENDER}" ${outputs} OUTPUT_VARIABLE out
+        RESULT_VARIABLE status ERROR_VARIABLE err)
+    endif()
+    if(NOT status EQUAL 2)
+      message(FATAL_ERROR "${outputs}: exit ${status}, expected 2\n${err}")
+    endif()
+    expect_match("standard output twice: ${outputs}" "^varirid-render: ${named}: the same file: " "${err}")
+  endforeach()
+  # It is written where it stands: what a shell wrote before stays, a file opened for
+  # appending is appended to, and a picture goes in the place its rows belong (a BMP's
+  # bottom row first) after what was there, with the status text beside it on standard
+  # error. A BMP has no such places in a file that is appended to: an error, the file as
+  # it was.
+  set(shell [=[
+      { printf 'header\n'; "$@"; } > "$0"]=])
+  # The Julia pixel of count 10.
+  set(ten --size 1x1 --bounds -0.5,0,0,0.5 --julia)
+  foreach(name /dev/stdout /dev/fd/1 /proc/self/fd/1)
+    execute_process(COMMAND bash -c "${shell}" "${WORK}/after_header.bin" ${EMULATOR} "${RENDER}" ${ten} --counts ${name}
+      RESULT_VARIABLE status)
+    expect_hex("${WORK}/after_header.bin" "6865616465720a0a000000")
+    file(WRITE "${WORK}/log.bin" "log\n")
+    foreach(run 1 2)
+      execute_process(COMMAND bash -c [=["$@" >> "$0"]=] "${WORK}/log.bin" ${EMULATOR} "${RENDER}" ${ten} --colours ${name}
+        RESULT_VARIABLE status)
+    endforeach()
+    expect_hex("${WORK}/log.bin" "6c6f670a7c7f09007c7f0900")  # 10 * 62246 = 0x97F7C, twice
+  endforeach()
+  foreach(extension png bmp jpg gif)
+    render(0 --size 7x5 -o "${WORK}/plain.${extension}")
+    execute_process(COMMAND bash -c "${shell}" "${WORK}/in_place.${extension}" ${EMULATOR} "${RENDER}" --size 7x5
+        -o "${WORK}/in_place.${extension}" --status
+      RESULT_VARIABLE status ERROR_VARIABLE err)
+    file(READ "${WORK}/plain.${extension}" plain HEX)
+    file(READ "${WORK}/in_place.${extension}" in_place HEX)
+    if(NOT status EQUAL 0 OR NOT in_place STREQUAL "6865616465720a${plain}")
+      message(FATAL_ERROR "a ${extension} picture on standard output after a header: exit ${status}\n${err}")
+    endif()
+    expect_match("the status beside a picture on standard output" "^[-0-9.]+ - [-0-9.]+ / .*Zeit für Zeichnen" "${err}")
+  endforeach()
+  file(WRITE "${WORK}/log.bmp" "log\n")
+  execute_process(COMMAND bash -c [=["$@" >> "$0"]=] "${WORK}/log.bmp" ${EMULATOR} "${RENDER}" --size 7x5 -o "${WORK}/log.bmp"
+    RESULT_VARIABLE status ERROR_VARIABLE err)
+  expect_match("a BMP appended to standard output" "^Datei \".*log.bmp\" kann nicht geschrieben werden\\. Illegal seek\n$" "${err}")
+  expect_hex("${WORK}/log.bmp" "6c6f670a")
+
+  # A loop of links is no file to write: the system's reason, and the links stay.
+  file(MAKE_DIRECTORY "${WORK}/loop")
+  file(CREATE_LINK b.png "${WORK}/loop/a.png" SYMBOLIC)
+  file(CREATE_LINK a.png "${WORK}/loop/b.png" SYMBOLIC)
+  render(1 -o "${WORK}/loop/a.png")
+  set(expected "Datei \"${WORK}/loop/a.png\" kann nicht erstellt werden. Too many levels of symbolic links\n")
+  if(NOT err STREQUAL expected)
+    message(FATAL_ERROR "a loop of links: '${err}', expected '${expected}'")
+  endif()
+  foreach(name a.png b.png)
+    if(NOT IS_SYMLINK "${WORK}/loop/${name}")
+      message(FATAL_ERROR "a loop of links: ${name} is no longer a link")
+    endif()
+  endforeach()
 endif()
 
 # The start-up picture in each format, judged by other programs. They are host programs
@@ -407,6 +554,67 @@ foreach(stop "INT;130;2" "TERM;143;2" "HUP;129;2" "QUIT;131;1")
   endif()
 endforeach()
 file(REMOVE "${WORK}/stop/fifo")
+
+# A FIFO is written where it stands, as standard output is, and its waits end on a stop
+# signal: the open, while no reader has opened it (here the counts' FIFO, after the
+# picture's temporary file was made), and a write, while its reader takes nothing (the
+# picture's FIFO, over 64 KiB of PNG). Exit 128 + the signal, the old files kept, no
+# temporary file left. The signal goes once the render waits there.
+foreach(stop "INT;130;open" "TERM;143;write" "HUP;129;open")
+  list(GET stop 0 signal)
+  list(GET stop 1 expected)
+  list(GET stop 2 wait)
+  if(WINDOWS)
+    break()
+  endif()
+  file(REMOVE_RECURSE "${WORK}/fifo")
+  file(MAKE_DIRECTORY "${WORK}/fifo")
+  file(WRITE "${WORK}/fifo/old.png" "old")
+  file(WRITE "${WORK}/fifo/old.bin" "old")
+  if(wait STREQUAL "open")
+    set(outputs -o "${WORK}/fifo/old.png" --counts "${WORK}/fifo/fifo")
+  else()
+    set(outputs --counts "${WORK}/fifo/old.bin" -o "${WORK}/fifo/fifo.png")
+  endif()
+  execute_process(COMMAND bash -c [=[
+      set -m
+      folder=$0 signal=$1 wait=$2
+      shift 2
+      if [ "$wait" = open ]; then
+        mkfifo "$folder/fifo"
+      else
+        mkfifo "$folder/fifo.png"
+        sleep 30 < "$folder/fifo.png" & reader=$!
+      fi
+      "$@" & pid=$!
+      for i in $(seq 600); do
+        grep -Eq 'fifo_open|wait_for_partner|pipe_write|poll' /proc/$pid/wchan 2>/dev/null && break
+        kill -0 $pid 2>/dev/null || break
+        sleep 0.05
+      done
+      kill -$signal $pid
+      for i in $(seq 200); do
+        kill -0 $pid 2>/dev/null || break
+        sleep 0.05
+      done
+      if kill -0 $pid 2>/dev/null; then
+        kill -KILL $pid
+        echo "still running 10 seconds after SIG$signal"
+      fi
+      [ -n "$reader" ] && kill $reader
+      wait $pid]=] "${WORK}/fifo" ${signal} ${wait}
+      ${EMULATOR} "${RENDER}" --size 2000x2000 --quiet ${outputs}
+    RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_QUIET)
+  if(NOT status EQUAL expected)
+    message(FATAL_ERROR "SIG${signal} while the render waits in a FIFO's ${wait}: exit ${status}, expected ${expected} ${out}")
+  endif()
+  file(READ "${WORK}/fifo/old.png" kept_png)
+  file(READ "${WORK}/fifo/old.bin" kept_bin)
+  file(GLOB left "${WORK}/fifo/.varirid-*")
+  if(NOT kept_png STREQUAL "old" OR NOT kept_bin STREQUAL "old" OR left)
+    message(FATAL_ERROR "SIG${signal} in a FIFO's ${wait}: an old file was replaced, or ${left} was left")
+  endif()
+endforeach()
 
 if(NOT WINDOWS)
   # A reader that goes away early: an error with the system's reason, the files kept.
