@@ -281,20 +281,24 @@ set(ENV{PATH} "${saved_path}")
 if(NOT WINDOWS)
   find_program(FFMPEG ffmpeg REQUIRED)
   find_program(FFPROBE ffprobe REQUIRED)
+  # Both decoded by ffmpeg to the same rgb24 bytes, left in PREFIX-mkv.rgb and PREFIX-png.rgb.
+  function(expect_lossless video frames prefix)
+    execute_process(COMMAND "${FFMPEG}" -v error -i "${video}" -f rawvideo -pix_fmt rgb24 "${prefix}-mkv.rgb"
+        RESULT_VARIABLE s1)
+    execute_process(COMMAND "${FFMPEG}" -v error -i "${frames}" -f rawvideo -pix_fmt rgb24 "${prefix}-png.rgb"
+        RESULT_VARIABLE s2)
+    if(NOT "${s1}${s2}" STREQUAL "00")
+      message(FATAL_ERROR "${video}: ffmpeg could not decode the video or the frames")
+    endif()
+    expect_same_files("${prefix}-mkv.rgb" "${prefix}-png.rgb")
+  endfunction()
   render(0 ${film} -o "${WORK}/video/zoom.mkv")
   render(0 ${film} -o "${WORK}/video/zoom.mp4" --fps 25)
-  execute_process(COMMAND "${FFMPEG}" -v error -i "${WORK}/video/zoom.mkv" -f rawvideo -pix_fmt rgb24
-      "${WORK}/video/mkv.rgb" RESULT_VARIABLE s1)
-  execute_process(COMMAND "${FFMPEG}" -v error -i "${WORK}/whole/f%03d.png" -f rawvideo -pix_fmt rgb24
-      "${WORK}/video/png.rgb" RESULT_VARIABLE s2)
-  if(NOT "${s1}${s2}" STREQUAL "00")
-    message(FATAL_ERROR "ffmpeg could not decode the video or the frames")
-  endif()
-  file(SIZE "${WORK}/video/png.rgb" size)
+  expect_lossless("${WORK}/video/zoom.mkv" "${WORK}/whole/f%03d.png" "${WORK}/video/zoom")
+  file(SIZE "${WORK}/video/zoom-png.rgb" size)
   if(NOT size EQUAL 12*48*36*3 AND NOT size EQUAL 62208)
     message(FATAL_ERROR "the PNG frames decode to ${size} bytes")
   endif()
-  expect_same_files("${WORK}/video/mkv.rgb" "${WORK}/video/png.rgb")
   execute_process(COMMAND "${FFPROBE}" -v error -count_frames -show_entries
       stream=codec_name,pix_fmt,width,height,r_frame_rate,nb_read_frames -of compact=p=0:nk=1
       "${WORK}/video/zoom.mp4" OUTPUT_VARIABLE probed OUTPUT_STRIP_TRAILING_WHITESPACE)
@@ -308,14 +312,7 @@ if(NOT WINDOWS)
         --depth 100 --quiet)
     render(0 ${narrow} -o "${WORK}/narrow/${size}.mkv")
     render(0 ${narrow} -o "${WORK}/narrow/${size}/%d.png")
-    execute_process(COMMAND "${FFMPEG}" -v error -i "${WORK}/narrow/${size}.mkv" -f rawvideo -pix_fmt rgb24
-        "${WORK}/narrow/${size}-mkv.rgb" RESULT_VARIABLE s1)
-    execute_process(COMMAND "${FFMPEG}" -v error -i "${WORK}/narrow/${size}/%d.png" -f rawvideo -pix_fmt rgb24
-        "${WORK}/narrow/${size}-png.rgb" RESULT_VARIABLE s2)
-    if(NOT "${s1}${s2}" STREQUAL "00")
-      message(FATAL_ERROR "${size}: ffmpeg could not decode the video or the frames")
-    endif()
-    expect_same_files("${WORK}/narrow/${size}-mkv.rgb" "${WORK}/narrow/${size}-png.rgb")
+    expect_lossless("${WORK}/narrow/${size}.mkv" "${WORK}/narrow/${size}/%d.png" "${WORK}/narrow/${size}")
   endforeach()
   # A full disk, on which ffmpeg 5.1 ends with status 0 and half a video or none: a link
   # to /dev/full, which stays a link ...
