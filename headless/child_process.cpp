@@ -13,7 +13,9 @@ extern char** environ;
 #endif
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -27,6 +29,24 @@ namespace varirid {
 namespace {
 
 bool holdsText(std::string_view line) { return line.find_first_not_of(" \t") != std::string_view::npos; }
+
+// The children that run now, for endChildrenAtExit(): their process ids (on Windows, their
+// process handles), each in a slot of its own; a program runs one or two at a time.
+std::atomic<std::intptr_t> runningChildren[4];
+
+void noteRunning(std::intptr_t child) {
+    for (auto& slot : runningChildren) {
+        std::intptr_t none = 0;
+        if (slot.compare_exchange_strong(none, child)) return;
+    }
+}
+
+void noteEnded(std::intptr_t child) {
+    for (auto& slot : runningChildren) {
+        std::intptr_t was = child;
+        if (slot.compare_exchange_strong(was, 0)) return;
+    }
+}
 
 // Hands every complete line of what has been read so far to `take`, keeping the rest.
 template <class Take>
@@ -122,6 +142,7 @@ std::string ChildProcess::finish() {
     if (errorReader_.joinable()) errorReader_.join();
     if (reportReader_.joinable()) reportReader_.join();
 #ifdef _WIN32
+    noteEnded(reinterpret_cast<std::intptr_t>(process_));
     ::CloseHandle(process_);
     ::CloseHandle(output_);
     ::CloseHandle(errors_);
@@ -232,6 +253,7 @@ ChildProcess::ChildProcess(const std::string& program, const std::vector<std::st
     }
     ::CloseHandle(info.hThread);
     process_ = info.hProcess;
+    noteRunning(reinterpret_cast<std::intptr_t>(process_));
     input_ = writes[0];
     output_ = reads[1];
     errors_ = reads[2];
@@ -268,6 +290,12 @@ bool ChildProcess::takeEnding(bool block) {
 
 void ChildProcess::terminate() {
     if (!exited_) ::TerminateProcess(process_, 1);
+}
+
+void endChildrenAtExit() {
+    for (auto& slot : runningChildren) {
+        if (const std::intptr_t child = slot.load(); child != 0) ::TerminateProcess(reinterpret_cast<HANDLE>(child), 1);
+    }
 }
 
 #else
@@ -340,6 +368,7 @@ ChildProcess::ChildProcess(const std::string& program, const std::vector<std::st
         throw Error("cannot start " + program + ": " + std::strerror(error));
     }
     pid_ = pid;
+    noteRunning(pid);
     input_ = pipes[0][1];
     output_ = pipes[1][0];
     errors_ = pipes[2][0];
@@ -376,6 +405,8 @@ bool ChildProcess::takeEnding(bool block) {
     } while (got < 0 && errno == EINTR);
     if (got == 0) return false;
     exited_ = true;
+    // Taken now, its number may be another process's soon.
+    noteEnded(pid_);
     if (got < 0) return true;  // taken by the system already (SIGCHLD ignored): nothing known
     if (WIFSIGNALED(status)) {
         ending_ = "ended by signal " + std::to_string(WTERMSIG(status));
@@ -389,6 +420,12 @@ bool ChildProcess::takeEnding(bool block) {
 // otherwise keep a write, and the reading of its output, waiting.
 void ChildProcess::terminate() {
     if (!ended_) ::kill(-pid_, SIGKILL);
+}
+
+void endChildrenAtExit() {
+    for (auto& slot : runningChildren) {
+        if (const std::intptr_t child = slot.load(); child > 0) ::kill(-static_cast<pid_t>(child), SIGKILL);
+    }
 }
 
 #endif

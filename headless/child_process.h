@@ -18,6 +18,10 @@ namespace varirid {
 // The full path of `name` in a folder of the PATH (on Windows, `name`.exe), or nothing.
 std::optional<std::string> findProgram(const std::string& name);
 
+// Ends every child still running, with its process group (on Windows, itself), for a
+// program that ends at once, by a second stop signal, before their owners can end them.
+void endChildrenAtExit();
+
 class ChildProcess {
 public:
     // Starts `program` with `arguments` after its name. Its standard input is a pipe from

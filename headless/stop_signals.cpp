@@ -10,6 +10,7 @@
 #include <csignal>
 #include <thread>
 
+#include "child_process.h"
 #include "count_engine.h"
 #include "safe_file.h"
 
@@ -45,6 +46,7 @@ namespace {
 // removed.
 extern "C" void onStopSignal(int signal) {
     if (!takeStop(signal)) {
+        endChildrenAtExit();
         removeTemporaryFilesAtExit();
         std::signal(signal, SIG_DFL);
         std::raise(signal);
@@ -61,9 +63,11 @@ void catchStopSignals() {
 #else
 namespace {
 
-// Ends the process by `signal` as its default action would, once the temporary files are
-// gone. Runs on the signal thread, where the signal is blocked until now.
+// Ends the process by `signal` as its default action would, once the children it runs have
+// ended and the temporary files are gone. Runs on the signal thread, where the signal is
+// blocked until now.
 [[noreturn]] void endBySignal(int signal) {
+    endChildrenAtExit();
     removeTemporaryFilesAtExit();
     struct sigaction byDefault{};
     byDefault.sa_handler = SIG_DFL;

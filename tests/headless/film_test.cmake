@@ -228,11 +228,13 @@ endif()
 # signal ends the wait on it, and it with the process it left beside it; the old video
 # stays and no temporary file is left. The render waits to hand a frame over when the
 # frames are more than the pipe holds, for the thread that writes the last one when that
-# frame alone is, and for ffmpeg's end when it has read them all.
+# frame alone is, and for ffmpeg's end when it has read them all. A second signal right
+# after the first ends the program by itself, mostly before the wait has seen the first:
+# ffmpeg goes with it all the same.
 if(NOT WINDOWS)
   set(ENV{FAKE_FFMPEG_PID} "${WORK}/fake/ffmpeg.pid")
   set(one --size 400x300 --frames 1 --zoom-to 0.743643887037151,0.131825904205330 --zoom-factor 1.7 --quiet)
-  foreach(way "stall;INT;130;film" "stall;TERM;143;one" "hang;HUP;129;film")
+  foreach(way "stall;INT;130;film" "stall;TERM;143;one" "hang;HUP;129;film" "stall;INT,TERM;130|143;film")
     list(GET way 0 mode)
     list(GET way 1 signal)
     list(GET way 2 expected)
@@ -259,7 +261,7 @@ if(NOT WINDOWS)
         left=$(running)
         echo $left
         kill -KILL $left]=] "${group}" OUTPUT_VARIABLE left)
-    if(NOT status EQUAL expected)
+    if(NOT status MATCHES "^(${expected})$")
       message(FATAL_ERROR "SIG${signal} while ffmpeg does '${mode}': exit ${status}, expected ${expected} ${out}")
     endif()
     if(left)
