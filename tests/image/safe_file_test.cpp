@@ -153,6 +153,36 @@ TEST(SafeFile, StandardOutputIsWrittenWhereItStands) {
 }
 
 #ifndef _WIN32
+// A file that is replaced keeps the permissions it had, whatever the umask; a new one gets
+// 0666 less the umask. The file is written under another name first, made with the usual
+// permissions, so that only what commit() sets gives the old ones back.
+TEST(SafeFile, AReplacedFileKeepsItsPermissions) {
+    const mode_t saved = ::umask(027);
+    TempFolder folder;
+    for (const mode_t mode : {0600, 0640, 0755, 0444, 0604}) {
+        SCOPED_TRACE(mode);
+        const std::string path = folder.file("alt.bin");
+        writeBytes(path, "alt");
+        ASSERT_EQ(::chmod(path.c_str(), mode), 0);
+        SafeFile file(path);
+        writeText(file, "neu");
+        file.commit();
+        struct stat info{};
+        ASSERT_EQ(::stat(path.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, mode);
+        EXPECT_EQ(readText(path), "neu");
+        std::filesystem::remove(pathFromUtf8(path));
+    }
+    const std::string fresh = folder.file("neu.bin");
+    SafeFile file(fresh);
+    writeText(file, "neu");
+    file.commit();
+    struct stat info{};
+    ASSERT_EQ(::stat(fresh.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+    ::umask(saved);
+}
+
 // A loop of links names no file: the system's reason, and both links stay links.
 TEST(SafeFile, ALoopOfLinksFailsWithTheSystemsReason) {
     TempFolder folder;
