@@ -230,17 +230,19 @@ endif()
 # frames are more than the pipe holds, for the thread that writes the last one when that
 # frame alone is, and for ffmpeg's end when it has read them all. A second signal right
 # after the first ends the program by itself, mostly before the wait has seen the first:
-# ffmpeg goes with it all the same.
+# ffmpeg goes with it all the same. A Ctrl-C at the terminal, sent to the render's process
+# group, stops the render alone: ffmpeg, in a group of its own, is ended by the render.
 if(NOT WINDOWS)
   set(ENV{FAKE_FFMPEG_PID} "${WORK}/fake/ffmpeg.pid")
   set(one --size 400x300 --frames 1 --zoom-to 0.743643887037151,0.131825904205330 --zoom-factor 1.7 --quiet)
-  foreach(way "stall;INT;130;film" "stall;TERM;143;one" "hang;HUP;129;film" "stall;INT,TERM;130|143;film")
+  foreach(way "stall;INT;130;film" "stall;TERM;143;one" "hang;HUP;129;film" "stall;INT,TERM;130|143;film"
+      "stall;-INT;130;film")
     list(GET way 0 mode)
     list(GET way 1 signal)
     list(GET way 2 expected)
     list(GET way 3 frames)
     set(ENV{FAKE_FFMPEG} ${mode})
-    file(REMOVE "${WORK}/fake/ffmpeg.pid")
+    file(REMOVE "${WORK}/fake/ffmpeg.pid" "${WORK}/fake/ffmpeg.pid.int")
     file(WRITE "${WORK}/fake/old.mkv" "old")
     # Half a second after ffmpeg has started the few small frames are long made: the
     # signal comes while the render waits on ffmpeg.
@@ -266,6 +268,9 @@ if(NOT WINDOWS)
     endif()
     if(left)
       message(FATAL_ERROR "SIG${signal} while ffmpeg does '${mode}': its group was left running: ${left}")
+    endif()
+    if(EXISTS "${WORK}/fake/ffmpeg.pid.int")
+      message(FATAL_ERROR "SIG${signal}: the signal reached ffmpeg, which is in the render's process group")
     endif()
     file(READ "${WORK}/fake/old.mkv" kept)
     if(NOT kept STREQUAL "old")

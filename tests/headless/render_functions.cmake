@@ -16,7 +16,8 @@ endfunction()
 
 # stop_render(SIGNAL WAIT_FOR DELAY WITHIN ARGUMENT...) starts a render in the background,
 # waits until a file matching the glob WAIT_FOR is there (or the render has ended), DELAY
-# seconds more, and sends SIGNAL (several, one right after the other, as INT,INT). With WITHIN (seconds; 0: no bound) a render still running
+# seconds more, and sends SIGNAL (several, one right after the other, as INT,TERM; with a
+# "-" before it, to the render's whole process group, as a terminal sends its Ctrl-C). With WITHIN (seconds; 0: no bound) a render still running
 # that long after the signal is killed, and `status` is 99. Sets `status` and `out`.
 function(stop_render signal wait_for delay within)
   execute_process(COMMAND bash -c [=[
@@ -30,7 +31,9 @@ function(stop_render signal wait_for delay within)
         sleep 0.05
       done
       sleep "$delay"
-      for one in ${signal//,/ }; do kill -"$one" $pid; done
+      for one in ${signal//,/ }; do
+        case $one in -*) kill -"${one#-}" -- -$pid ;; *) kill -"$one" $pid ;; esac
+      done
       if [ "$within" != 0 ]; then
         for i in $(seq $((within * 20))); do
           kill -0 $pid 2>/dev/null || break
