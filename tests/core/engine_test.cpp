@@ -350,10 +350,18 @@ TEST_F(Engine, EscapesAtTheLastTest) {
         viewPicture("base area", {259, 2.0, 8.0}, false, 2.1, -0.6, -1.2, 1.2, side, side), 1, 259);
     const auto julia = lastTestPictures(
         viewPicture("julia boundary", {5000, 2.0, 8.0}, true, 0.25, 0.15, -0.45, -0.35, side, side), 1, 5000);
+    // Just past the cusp, on the real line, every pixel escapes late, after 5200 to 8100
+    // steps: beyond the age from which the lanes watch for repeats, refill single lanes and
+    // keep each lane's own last test, so the escapes at the last test are judged there.
+    const int32_t width = kEmulated ? 24 : 40;
+    const auto old = lastTestPictures(viewPicture("past the cusp", {9000, 2.0, 8.0}, false, -0.25 - 1.5e-7,
+                                                  -0.25 - 3.7e-7, -1e-10, 1e-10, width, 2),
+                                      5200, 9000);
     EXPECT_EQ(deep.size(), 8u);
     EXPECT_EQ(shallow.size(), 8u);
     EXPECT_EQ(julia.size(), 8u);
-    for (const auto* pictures : {&deep, &shallow, &julia}) expectSameAsScalar(*pictures);
+    EXPECT_EQ(old.size(), 8u);
+    for (const auto* pictures : {&deep, &shallow, &julia, &old}) expectSameAsScalar(*pictures);
 }
 
 TEST_F(Engine, DeepPicturesMatchThePlainLoop) { expectSameAsScalar(deepPictures(), countPixelsScalar, false); }
