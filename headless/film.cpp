@@ -27,7 +27,7 @@ namespace {
 void writeManifest(const std::string& path, const FilmPlan& plan) {
     int32_t lines = 0;
     const auto checkStop = [&] {
-        if ((++lines & 0xFFFF) == 0 && stopControl().stopRequested()) throw PassStopped();
+        if ((++lines & 0xFFFF) == 0) stopIfAsked();
     };
     if (path == "-") {
         plan.writeManifest([&](const std::string& line) {

@@ -40,12 +40,6 @@ public:
     PassControl* passControl() override { return &stopControl(); }
 };
 
-// A stop signal ends a wait of a file on another process too (a FIFO without its reader),
-// as it ends the pass.
-void endWaitOnStop() {
-    if (stopControl().stopRequested()) throw PassStopped();
-}
-
 // Whether one of the outputs goes to standard output, under any of its names.
 bool writesStandardOutput(const Options& options) {
     for (const auto* name : {&options.countsFile, &options.coloursFile, &options.pictureFile}) {
@@ -83,7 +77,9 @@ int run(const Options& options) {
     }
 
     catchStopSignals();
-    setWaitCheck(endWaitOnStop);
+    // A stop signal ends a wait of a file on another process too (a FIFO without its
+    // reader), as it ends the pass.
+    setWaitCheck(stopIfAsked);
     try {
         if (options.bounds) {
             const auto& b = *options.bounds;

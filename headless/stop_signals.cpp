@@ -12,6 +12,7 @@
 
 #include "child_process.h"
 #include "count_engine.h"
+#include "render.h"
 #include "safe_file.h"
 
 namespace varirid {
@@ -37,6 +38,10 @@ PassControl& stopControl() {
 }
 
 int stopSignal() { return firstSignal.load(); }
+
+void stopIfAsked() {
+    if (stopControl().stopRequested()) throw PassStopped();
+}
 
 #ifdef _WIN32
 namespace {

@@ -19,4 +19,8 @@ void catchStopSignals();
 // The signal that asked the render to stop, or 0.
 int stopSignal();
 
+// Ends what waits on another process (ffmpeg, a FIFO's reader, a long list) by PassStopped
+// once a stop has been asked for, as the pass ends.
+void stopIfAsked();
+
 }  // namespace varirid

@@ -9,7 +9,6 @@
 #include "count_engine.h"
 #include "error.h"
 #include "file_path.h"
-#include "render.h"
 #include "stop_signals.h"
 
 namespace varirid {
@@ -70,10 +69,6 @@ namespace {
 
 // How often a wait on ffmpeg looks for a stop request: as often as a pass does.
 constexpr std::chrono::milliseconds kStopLook{PassControl::kPollMilliseconds};
-
-void stopIfAsked() {
-    if (stopControl().stopRequested()) throw PassStopped();
-}
 
 std::string trimmed(const std::string& text) {
     const std::size_t first = text.find_first_not_of(' ');
