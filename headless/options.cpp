@@ -304,9 +304,7 @@ std::optional<std::string> manifestPath(const Options& options) {
     // list of another film is there.
     if (filmOutputOf(options) != FilmOutput::Pictures) return std::nullopt;
     // Beside the frames: in the folder of -o, where no frame number field is.
-    const std::string frame = FramePattern(*options.pictureFile).firstName();
-    const std::size_t slash = frame.find_last_of(kFolderSeparators);
-    return (slash == std::string::npos ? std::string() : frame.substr(0, slash + 1)) + "frames.tsv";
+    return folderOf(FramePattern(*options.pictureFile).firstName()) + "frames.tsv";
 }
 
 Options parseArguments(int argc, const char* const* argv) {
