@@ -1,4 +1,4 @@
-#include "buffer_platform.h"
+#include "core/buffer_platform.h"
 
 #include <chrono>
 #include <ctime>

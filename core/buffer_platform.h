@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform.h"
+#include "core/platform.h"
 
 namespace varirid {
 

@@ -8,7 +8,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "error.h"
+#include "core/error.h"
 
 namespace varirid::checked {
 

@@ -1,6 +1,6 @@
-#include "count_engine.h"
+#include "core/count_engine.h"
 
-#include "engine/engine.h"
+#include "core/engine/engine.h"
 
 namespace varirid {
 

@@ -3,7 +3,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "iteration.h"
+#include "core/iteration.h"
 
 namespace varirid {
 

@@ -3,7 +3,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "messages.h"
+#include "core/messages.h"
 
 namespace varirid {
 

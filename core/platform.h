@@ -6,7 +6,7 @@
 #include <new>
 #include <string>
 
-#include "colour.h"
+#include "core/colour.h"
 
 namespace varirid {
 

@@ -1,13 +1,13 @@
-#include "render.h"
+#include "core/render.h"
 
 #include <algorithm>
 #include <cmath>
 #include <new>
 #include <vector>
 
-#include "checked_math.h"
-#include "count_engine.h"
-#include "status_text.h"
+#include "core/checked_math.h"
+#include "core/count_engine.h"
+#include "core/status_text.h"
 
 namespace varirid {
 

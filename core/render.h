@@ -5,9 +5,9 @@
 #include <exception>
 #include <vector>
 
-#include "messages.h"
-#include "platform.h"
-#include "view.h"
+#include "core/messages.h"
+#include "core/platform.h"
+#include "core/view.h"
 
 namespace varirid {
 

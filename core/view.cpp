@@ -1,7 +1,7 @@
-#include "view.h"
+#include "core/view.h"
 
-#include "checked_math.h"
-#include "defaults.h"
+#include "core/checked_math.h"
+#include "core/defaults.h"
 
 namespace varirid {
 

@@ -1,4 +1,4 @@
-#include "available_memory.h"
+#include "headless/available_memory.h"
 
 #ifdef __linux__
 #include <algorithm>

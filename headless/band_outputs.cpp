@@ -1,15 +1,15 @@
-#include "band_outputs.h"
+#include "headless/band_outputs.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
-#include "count_engine.h"
-#include "error.h"
-#include "file_path.h"
-#include "image_format.h"
-#include "safe_file.h"
+#include "core/count_engine.h"
+#include "core/error.h"
+#include "files/file_path.h"
+#include "image/image_format.h"
+#include "files/safe_file.h"
 
 namespace varirid {
 

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "options.h"
-#include "picture_writer.h"
-#include "progress_bar.h"
-#include "render.h"
+#include "headless/options.h"
+#include "image/picture_writer.h"
+#include "headless/progress_bar.h"
+#include "core/render.h"
 
 namespace varirid {
 

@@ -1,4 +1,4 @@
-#include "child_process.h"
+#include "headless/child_process.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -21,8 +21,8 @@ extern char** environ;
 #include <filesystem>
 #include <string_view>
 
-#include "error.h"
-#include "file_path.h"
+#include "core/error.h"
+#include "files/file_path.h"
 
 namespace varirid {
 

@@ -1,4 +1,4 @@
-#include "film.h"
+#include "headless/film.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -6,17 +6,17 @@
 #include <optional>
 #include <vector>
 
-#include "band_outputs.h"
-#include "child_process.h"
-#include "count_engine.h"
-#include "error.h"
-#include "file_path.h"
-#include "film_plan.h"
-#include "messages.h"
-#include "progress_bar.h"
-#include "safe_file.h"
-#include "stop_signals.h"
-#include "video_output.h"
+#include "headless/band_outputs.h"
+#include "headless/child_process.h"
+#include "core/count_engine.h"
+#include "core/error.h"
+#include "files/file_path.h"
+#include "headless/film_plan.h"
+#include "core/messages.h"
+#include "headless/progress_bar.h"
+#include "files/safe_file.h"
+#include "headless/stop_signals.h"
+#include "headless/video_output.h"
 
 namespace varirid {
 

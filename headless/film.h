@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <string>
 
-#include "options.h"
-#include "render.h"
-#include "view.h"
+#include "headless/options.h"
+#include "core/render.h"
+#include "core/view.h"
 
 namespace varirid {
 

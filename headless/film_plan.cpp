@@ -1,4 +1,4 @@
-#include "film_plan.h"
+#include "headless/film_plan.h"
 
 #include <cmath>
 #include <cstdio>
@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include "file_path.h"
-#include "image_format.h"
+#include "files/file_path.h"
+#include "image/image_format.h"
 
 namespace varirid {
 

@@ -8,21 +8,21 @@
 #include <new>
 #include <stdexcept>
 
-#include "available_memory.h"
-#include "band_outputs.h"
-#include "buffer_platform.h"
-#include "defaults.h"
-#include "engine/engine.h"
-#include "error.h"
-#include "file_path.h"
-#include "film.h"
-#include "options.h"
-#include "progress_bar.h"
-#include "render.h"
-#include "safe_file.h"
-#include "stop_signals.h"
-#include "view.h"
-#include "windows_console.h"
+#include "headless/available_memory.h"
+#include "headless/band_outputs.h"
+#include "core/buffer_platform.h"
+#include "core/defaults.h"
+#include "core/engine/engine.h"
+#include "core/error.h"
+#include "files/file_path.h"
+#include "headless/film.h"
+#include "headless/options.h"
+#include "headless/progress_bar.h"
+#include "core/render.h"
+#include "files/safe_file.h"
+#include "headless/stop_signals.h"
+#include "core/view.h"
+#include "headless/windows_console.h"
 
 #ifdef __GLIBC__
 #include <malloc.h>

@@ -1,4 +1,4 @@
-#include "options.h"
+#include "headless/options.h"
 
 #include <cerrno>
 #include <cmath>
@@ -9,10 +9,10 @@
 #include <string_view>
 #include <utility>
 
-#include "file_path.h"
-#include "film_plan.h"
-#include "image_format.h"
-#include "number_text.h"
+#include "files/file_path.h"
+#include "headless/film_plan.h"
+#include "image/image_format.h"
+#include "core/number_text.h"
 
 namespace varirid {
 

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "defaults.h"
+#include "core/defaults.h"
 
 namespace varirid {
 

@@ -1,4 +1,4 @@
-#include "progress_bar.h"
+#include "headless/progress_bar.h"
 
 #ifdef _WIN32
 #include <io.h>

@@ -1,4 +1,4 @@
-#include "stop_signals.h"
+#include "headless/stop_signals.h"
 
 #ifndef _WIN32
 #include <pthread.h>
@@ -10,10 +10,10 @@
 #include <csignal>
 #include <thread>
 
-#include "child_process.h"
-#include "count_engine.h"
-#include "render.h"
-#include "safe_file.h"
+#include "headless/child_process.h"
+#include "core/count_engine.h"
+#include "core/render.h"
+#include "files/safe_file.h"
 
 namespace varirid {
 

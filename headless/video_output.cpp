@@ -1,4 +1,4 @@
-#include "video_output.h"
+#include "headless/video_output.h"
 
 #include <algorithm>
 #include <chrono>
@@ -6,10 +6,10 @@
 #include <filesystem>
 #include <utility>
 
-#include "count_engine.h"
-#include "error.h"
-#include "file_path.h"
-#include "stop_signals.h"
+#include "core/count_engine.h"
+#include "core/error.h"
+#include "files/file_path.h"
+#include "headless/stop_signals.h"
 
 namespace varirid {
 

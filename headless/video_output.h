@@ -14,10 +14,10 @@
 #include <thread>
 #include <vector>
 
-#include "child_process.h"
-#include "picture.h"
-#include "picture_writer.h"
-#include "safe_file.h"
+#include "headless/child_process.h"
+#include "image/picture.h"
+#include "image/picture_writer.h"
+#include "files/safe_file.h"
 
 namespace varirid {
 

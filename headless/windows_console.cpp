@@ -1,4 +1,4 @@
-#include "windows_console.h"
+#include "headless/windows_console.h"
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "file_path.h"
+#include "files/file_path.h"
 #endif
 
 namespace varirid {

@@ -1,9 +1,9 @@
-#include "bmp_writer.h"
+#include "image/bmp_writer.h"
 
 #include <cstdint>
 #include <vector>
 
-#include "safe_file.h"
+#include "files/safe_file.h"
 
 namespace varirid {
 

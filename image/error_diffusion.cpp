@@ -1,4 +1,4 @@
-#include "error_diffusion.h"
+#include "image/error_diffusion.h"
 
 #include <algorithm>
 

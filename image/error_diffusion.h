@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "colour.h"
-#include "nearest_colour.h"
+#include "core/colour.h"
+#include "image/nearest_colour.h"
 
 namespace varirid {
 

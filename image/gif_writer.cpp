@@ -1,4 +1,4 @@
-#include "gif_writer.h"
+#include "image/gif_writer.h"
 
 #include <gif_lib.h>
 
@@ -7,9 +7,9 @@
 #include <new>
 #include <vector>
 
-#include "error_diffusion.h"
-#include "octree_palette.h"
-#include "safe_file.h"
+#include "image/error_diffusion.h"
+#include "image/octree_palette.h"
+#include "files/safe_file.h"
 
 namespace varirid {
 

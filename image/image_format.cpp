@@ -1,10 +1,10 @@
-#include "image_format.h"
+#include "image/image_format.h"
 
-#include "bmp_writer.h"
-#include "file_path.h"
-#include "gif_writer.h"
-#include "jpeg_writer.h"
-#include "png_writer.h"
+#include "image/bmp_writer.h"
+#include "files/file_path.h"
+#include "image/gif_writer.h"
+#include "image/jpeg_writer.h"
+#include "image/png_writer.h"
 
 namespace varirid {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "picture_writer.h"
+#include "image/picture_writer.h"
 
 namespace varirid {
 

@@ -1,4 +1,4 @@
-#include "jpeg_writer.h"
+#include "image/jpeg_writer.h"
 
 #include <csetjmp>
 #include <cstddef>
@@ -9,7 +9,7 @@
 
 #include <jpeglib.h>
 
-#include "safe_file.h"
+#include "files/safe_file.h"
 
 namespace varirid {
 

@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "picture_writer.h"
+#include "image/picture_writer.h"
 
 namespace varirid {
 

@@ -1,4 +1,4 @@
-#include "nearest_colour.h"
+#include "image/nearest_colour.h"
 
 #include <algorithm>
 #include <stdexcept>

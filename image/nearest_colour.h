@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "colour.h"
+#include "core/colour.h"
 
 namespace varirid {
 

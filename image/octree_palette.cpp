@@ -1,4 +1,4 @@
-#include "octree_palette.h"
+#include "image/octree_palette.h"
 
 #include <algorithm>
 #include <cstdint>

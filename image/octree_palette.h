@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "picture.h"
+#include "image/picture.h"
 
 namespace varirid {
 

@@ -1,4 +1,4 @@
-#include "parallel_deflate.h"
+#include "image/parallel_deflate.h"
 
 #include <zlib.h>
 
@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "png_kernels.h"
+#include "image/png_kernels.h"
 
 namespace varirid {
 

@@ -3,8 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "colour.h"
-#include "error.h"
+#include "core/colour.h"
+#include "core/error.h"
 
 namespace varirid {
 

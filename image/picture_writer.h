@@ -1,6 +1,6 @@
 #pragma once
 
-#include "picture.h"
+#include "image/picture.h"
 
 namespace varirid {
 

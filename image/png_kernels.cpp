@@ -1,4 +1,4 @@
-#include "png_kernels.h"
+#include "image/png_kernels.h"
 
 #include <zlib.h>
 

@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "colour.h"
+#include "core/colour.h"
 
 namespace varirid {
 

@@ -1,4 +1,4 @@
-#include "png_writer.h"
+#include "image/png_writer.h"
 
 #include <zlib.h>
 
@@ -10,9 +10,9 @@
 #include <thread>
 #include <vector>
 
-#include "parallel_deflate.h"
-#include "png_kernels.h"
-#include "safe_file.h"
+#include "image/parallel_deflate.h"
+#include "image/png_kernels.h"
+#include "files/safe_file.h"
 
 namespace varirid {
 

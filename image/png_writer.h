@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "picture_writer.h"
+#include "image/picture_writer.h"
 
 namespace varirid {
 

@@ -1,13 +1,13 @@
-#include "application.h"
+#include "ui/application.h"
 
 #include <QLibraryInfo>
 #include <QTranslator>
 
-#include "dialogs.h"
-#include "messages.h"
+#include "ui/dialogs.h"
+#include "core/messages.h"
 
 #ifdef VARIRID_STYLE
-#include "slate_classico.h"
+#include "ui/slate_classico.h"
 #endif
 
 namespace varirid {

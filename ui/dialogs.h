@@ -4,7 +4,7 @@
 
 #include <QString>
 
-#include "defaults.h"
+#include "core/defaults.h"
 
 class QWidget;
 

@@ -7,12 +7,12 @@
 #include <cstring>
 #include <string_view>
 
-#include "application.h"
-#include "defaults.h"
-#include "dialogs.h"
-#include "mandelbrot_form.h"
-#include "messages.h"
-#include "program_icon.h"
+#include "ui/application.h"
+#include "core/defaults.h"
+#include "ui/dialogs.h"
+#include "ui/mandelbrot_form.h"
+#include "core/messages.h"
+#include "ui/program_icon.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "mandelbrot_form.h"
+#include "ui/mandelbrot_form.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -13,15 +13,15 @@
 #include <QResizeEvent>
 #include <QVBoxLayout>
 
-#include "defaults.h"
-#include "error.h"
-#include "image_format.h"
-#include "number_text.h"
-#include "picture_area.h"
-#include "qt_render_platform.h"
-#include "render.h"
-#include "status_text.h"
-#include "window_pass.h"
+#include "core/defaults.h"
+#include "core/error.h"
+#include "image/image_format.h"
+#include "core/number_text.h"
+#include "ui/picture_area.h"
+#include "ui/qt_render_platform.h"
+#include "core/render.h"
+#include "core/status_text.h"
+#include "ui/window_pass.h"
 
 namespace varirid {
 

@@ -5,8 +5,8 @@
 
 #include <QMainWindow>
 
-#include "dialogs.h"
-#include "view.h"
+#include "ui/dialogs.h"
+#include "core/view.h"
 
 class QAction;
 class QLabel;

@@ -1,4 +1,4 @@
-#include "picture_area.h"
+#include "ui/picture_area.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,11 +1,11 @@
-#include "program_icon.h"
+#include "ui/program_icon.h"
 
 #include <QImage>
 
-#include "buffer_platform.h"
-#include "defaults.h"
-#include "render.h"
-#include "view.h"
+#include "core/buffer_platform.h"
+#include "core/defaults.h"
+#include "core/render.h"
+#include "core/view.h"
 
 namespace varirid {
 

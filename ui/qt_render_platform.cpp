@@ -1,4 +1,4 @@
-#include "qt_render_platform.h"
+#include "ui/qt_render_platform.h"
 
 #include <QAction>
 #include <QApplication>
@@ -7,8 +7,8 @@
 #include <QLoggingCategory>
 #include <QPalette>
 
-#include "buffer_platform.h"
-#include "picture_area.h"
+#include "core/buffer_platform.h"
+#include "ui/picture_area.h"
 
 namespace varirid {
 

@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "platform.h"
+#include "core/platform.h"
 
 class QAction;
 class QLabel;

@@ -1,4 +1,4 @@
-#include "slate_classico.h"
+#include "ui/slate_classico.h"
 
 #include <QApplication>
 #include <QFile>

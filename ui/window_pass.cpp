@@ -1,11 +1,11 @@
-#include "window_pass.h"
+#include "ui/window_pass.h"
 
 #include <QCoreApplication>
 #include <QEvent>
 #include <QKeyEvent>
 
-#include "messages.h"
-#include "platform.h"
+#include "core/messages.h"
+#include "core/platform.h"
 
 namespace varirid {
 

@@ -5,7 +5,7 @@
 #include <QElapsedTimer>
 #include <QObject>
 
-#include "count_engine.h"
+#include "core/count_engine.h"
 
 namespace varirid {
 

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "count_engine.h"
-#include "engine/engine.h"
-#include "render.h"
-#include "views.h"
+#include "core/count_engine.h"
+#include "core/engine/engine.h"
+#include "core/render.h"
+#include "bench/core/views.h"
 
 namespace varirid::bench {
 namespace {

@@ -5,10 +5,10 @@
 
 #include <vector>
 
-#include "buffer_platform.h"
-#include "colour.h"
-#include "render.h"
-#include "views.h"
+#include "core/buffer_platform.h"
+#include "core/colour.h"
+#include "core/render.h"
+#include "bench/core/views.h"
 
 namespace varirid::bench {
 namespace {

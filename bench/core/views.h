@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "count_engine.h"
-#include "render.h"
-#include "view.h"
+#include "core/count_engine.h"
+#include "core/render.h"
+#include "core/view.h"
 
 namespace varirid::bench {
 

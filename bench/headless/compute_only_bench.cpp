@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "run_child.h"
+#include "bench/headless/run_child.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <string>
 
-#include "run_child.h"
+#include "bench/headless/run_child.h"
 
 namespace {
 

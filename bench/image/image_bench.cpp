@@ -15,12 +15,12 @@
 #include <string>
 #include <vector>
 
-#include "buffer_platform.h"
-#include "image_format.h"
-#include "png_kernels.h"
-#include "png_writer.h"
-#include "render.h"
-#include "view.h"
+#include "core/buffer_platform.h"
+#include "image/image_format.h"
+#include "image/png_kernels.h"
+#include "image/png_writer.h"
+#include "core/render.h"
+#include "core/view.h"
 
 namespace varirid::bench {
 namespace {

@@ -14,15 +14,15 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include "buffer_platform.h"
-#include "mandelbrot_form.h"
-#include "picture_area.h"
-#include "qt_render_platform.h"
-#include "messages.h"
-#include "render.h"
-#include "silent_dialogs.h"
-#include "views.h"
-#include "window_pass.h"
+#include "core/buffer_platform.h"
+#include "ui/mandelbrot_form.h"
+#include "ui/picture_area.h"
+#include "ui/qt_render_platform.h"
+#include "core/messages.h"
+#include "core/render.h"
+#include "tests/ui/silent_dialogs.h"
+#include "bench/core/views.h"
+#include "ui/window_pass.h"
 
 namespace {
 

@@ -7,11 +7,11 @@
 #include <cmath>
 #include <thread>
 
-#include "engine.h"
-#include "pass_work.h"
-#include "interior_runs.h"
-#include "repeats.h"
-#include "worker_pool.h"
+#include "core/engine/engine.h"
+#include "core/engine/pass_work.h"
+#include "core/engine/interior_runs.h"
+#include "core/engine/repeats.h"
+#include "core/engine/worker_pool.h"
 
 namespace varirid {
 

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "count_engine.h"
+#include "core/count_engine.h"
 
 namespace varirid {
 

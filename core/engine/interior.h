@@ -39,7 +39,7 @@
 
 #include <cstdint>
 
-#include "step.h"
+#include "core/engine/step.h"
 
 namespace varirid::engine {
 

@@ -33,14 +33,14 @@
 #include <limits>
 #include <thread>
 
-#include "escape_bits.h"
-#include "overflow_watch.h"
-#include "pass_work.h"
-#include "pixel_feed.h"
-#include "repeat_watch.h"
-#include "switches.h"
-#include "trap_schedule.h"
-#include "vector_step.h"
+#include "core/engine/escape_bits.h"
+#include "core/engine/overflow_watch.h"
+#include "core/engine/pass_work.h"
+#include "core/engine/pixel_feed.h"
+#include "core/engine/repeat_watch.h"
+#include "core/engine/switches.h"
+#include "core/engine/trap_schedule.h"
+#include "core/engine/vector_step.h"
 
 namespace varirid::engine {
 

@@ -1,5 +1,5 @@
-#include "pass_work.h"
-#include "pixel_feed.h"
+#include "core/engine/pass_work.h"
+#include "core/engine/pixel_feed.h"
 
 #include <immintrin.h>
 
@@ -7,7 +7,7 @@
 #pragma GCC push_options
 #pragma GCC target("avx2")
 
-#include "run_lanes.h"
+#include "core/engine/run_lanes.h"
 
 namespace varirid::engine {
 

@@ -1,5 +1,5 @@
-#include "pass_work.h"
-#include "pixel_feed.h"
+#include "core/engine/pass_work.h"
+#include "core/engine/pixel_feed.h"
 
 // The 32-bit build stops at AVX2: its emulator under test has no AVX-512.
 #if defined(__x86_64__)
@@ -9,7 +9,7 @@
 #pragma GCC push_options
 #pragma GCC target("avx512f")
 
-#include "run_lanes.h"
+#include "core/engine/run_lanes.h"
 
 namespace varirid::engine {
 

@@ -1,12 +1,12 @@
-#include "pass_work.h"
-#include "pixel_feed.h"
+#include "core/engine/pass_work.h"
+#include "core/engine/pixel_feed.h"
 
 #include <emmintrin.h>
 
 #pragma GCC push_options
 #pragma GCC target("sse2")
 
-#include "run_lanes.h"
+#include "core/engine/run_lanes.h"
 
 namespace varirid::engine {
 

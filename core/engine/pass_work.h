@@ -13,8 +13,8 @@
 #include <thread>
 #include <vector>
 
-#include "count_engine.h"
-#include "iteration.h"
+#include "core/count_engine.h"
+#include "core/iteration.h"
 
 namespace varirid::engine {
 

@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "interior_runs.h"
-#include "pass_work.h"
+#include "core/engine/interior_runs.h"
+#include "core/engine/pass_work.h"
 
 namespace varirid::engine {
 

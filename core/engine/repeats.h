@@ -27,8 +27,8 @@
 #include <cstdint>
 #include <limits>
 
-#include "iteration.h"
-#include "step.h"
+#include "core/iteration.h"
+#include "core/engine/step.h"
 
 namespace varirid::engine {
 

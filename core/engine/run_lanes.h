@@ -6,10 +6,10 @@
 
 #include <vector>
 
-#include "lanes.h"
-#include "pass_work.h"
-#include "pixel_feed.h"
-#include "switches.h"
+#include "core/engine/lanes.h"
+#include "core/engine/pass_work.h"
+#include "core/engine/pixel_feed.h"
+#include "core/engine/switches.h"
 
 namespace varirid::engine {
 

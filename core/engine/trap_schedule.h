@@ -14,9 +14,9 @@
 
 #include <cstdint>
 
-#include "interior.h"
-#include "switches.h"
-#include "vector_step.h"
+#include "core/engine/interior.h"
+#include "core/engine/switches.h"
+#include "core/engine/vector_step.h"
 
 namespace varirid::engine {
 

@@ -9,11 +9,11 @@
 
 #include <cstdint>
 
-#include "escape_bits.h"
-#include "interior.h"
-#include "iteration.h"
-#include "step.h"
-#include "switches.h"
+#include "core/engine/escape_bits.h"
+#include "core/engine/interior.h"
+#include "core/iteration.h"
+#include "core/engine/step.h"
+#include "core/engine/switches.h"
 
 namespace varirid::engine {
 

@@ -1,4 +1,4 @@
-#include "worker_pool.h"
+#include "core/engine/worker_pool.h"
 
 #include <chrono>
 

@@ -1,4 +1,4 @@
-#include "engine/engine.h"
+#include "core/engine/engine.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,9 +11,9 @@
 
 #include <gtest/gtest.h>
 
-#include "count_engine.h"
-#include "engine/repeats.h"
-#include "render.h"
+#include "core/count_engine.h"
+#include "core/engine/repeats.h"
+#include "core/render.h"
 
 namespace varirid {
 namespace {

@@ -1,4 +1,4 @@
-#include "engine/escape_bits.h"
+#include "core/engine/escape_bits.h"
 
 #include <array>
 #include <cstdint>

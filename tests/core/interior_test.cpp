@@ -1,4 +1,4 @@
-#include "engine/interior.h"
+#include "core/engine/interior.h"
 
 #include <array>
 #include <cmath>
@@ -9,8 +9,8 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/interior_runs.h"
-#include "render.h"
+#include "core/engine/interior_runs.h"
+#include "core/render.h"
 
 namespace varirid::engine {
 namespace {

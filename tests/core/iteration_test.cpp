@@ -1,4 +1,4 @@
-#include "iteration.h"
+#include "core/iteration.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "buffer_platform.h"
+#include "core/buffer_platform.h"
 
 namespace {
 

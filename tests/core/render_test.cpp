@@ -1,4 +1,4 @@
-#include "render.h"
+#include "core/render.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -9,12 +9,12 @@
 
 #include <gtest/gtest.h>
 
-#include "buffer_platform.h"
-#include "colour.h"
-#include "count_engine.h"
-#include "error.h"
-#include "iteration.h"
-#include "status_text.h"
+#include "core/buffer_platform.h"
+#include "core/colour.h"
+#include "core/count_engine.h"
+#include "core/error.h"
+#include "core/iteration.h"
+#include "core/status_text.h"
 
 namespace varirid {
 namespace {

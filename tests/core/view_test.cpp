@@ -1,11 +1,11 @@
-#include "view.h"
+#include "core/view.h"
 
 #include <bit>
 #include <cstdint>
 
 #include <gtest/gtest.h>
 
-#include "error.h"
+#include "core/error.h"
 
 namespace varirid {
 namespace {

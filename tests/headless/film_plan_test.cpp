@@ -13,9 +13,9 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "../image/test_pictures.h"
-#include "film_plan.h"
-#include "image_format.h"
+#include "tests/image/test_pictures.h"
+#include "headless/film_plan.h"
+#include "image/image_format.h"
 
 namespace varirid {
 namespace {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "options.h"
+#include "headless/options.h"
 
 namespace varirid {
 namespace {

@@ -9,13 +9,13 @@
 
 #include <gtest/gtest.h>
 
-#include "buffer_platform.h"
-#include "image_format.h"
-#include "parallel_deflate.h"
-#include "png_kernels.h"
-#include "render.h"
-#include "test_pictures.h"
-#include "view.h"
+#include "core/buffer_platform.h"
+#include "image/image_format.h"
+#include "image/parallel_deflate.h"
+#include "image/png_kernels.h"
+#include "core/render.h"
+#include "tests/image/test_pictures.h"
+#include "core/view.h"
 
 namespace varirid {
 namespace {

@@ -1,11 +1,11 @@
-#include "image_format.h"
+#include "image/image_format.h"
 
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "test_pictures.h"
+#include "tests/image/test_pictures.h"
 
 namespace varirid {
 namespace {

@@ -7,10 +7,10 @@
 
 #include <gtest/gtest.h>
 
-#include "error_diffusion.h"
-#include "nearest_colour.h"
-#include "octree_palette.h"
-#include "test_pictures.h"
+#include "image/error_diffusion.h"
+#include "image/nearest_colour.h"
+#include "image/octree_palette.h"
+#include "tests/image/test_pictures.h"
 
 namespace varirid {
 namespace {

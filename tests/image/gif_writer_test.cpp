@@ -1,4 +1,4 @@
-#include "image_format.h"
+#include "image/image_format.h"
 
 #include <gif_lib.h>
 
@@ -8,8 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include "octree_palette.h"
-#include "test_pictures.h"
+#include "image/octree_palette.h"
+#include "tests/image/test_pictures.h"
 
 namespace varirid {
 namespace {

@@ -1,4 +1,4 @@
-#include "image_format.h"
+#include "image/image_format.h"
 
 #ifndef _WIN32
 #include <fcntl.h>
@@ -21,10 +21,10 @@
 
 #include <gtest/gtest.h>
 
-#include "error.h"
-#include "file_path.h"
-#include "safe_file.h"
-#include "test_pictures.h"
+#include "core/error.h"
+#include "files/file_path.h"
+#include "files/safe_file.h"
+#include "tests/image/test_pictures.h"
 
 namespace varirid {
 namespace {

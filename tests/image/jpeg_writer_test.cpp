@@ -1,4 +1,4 @@
-#include "image_format.h"
+#include "image/image_format.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "test_pictures.h"
+#include "tests/image/test_pictures.h"
 
 namespace varirid {
 namespace {

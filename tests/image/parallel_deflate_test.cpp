@@ -1,4 +1,4 @@
-#include "parallel_deflate.h"
+#include "image/parallel_deflate.h"
 
 #include <zlib.h>
 

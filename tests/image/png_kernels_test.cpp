@@ -1,4 +1,4 @@
-#include "png_kernels.h"
+#include "image/png_kernels.h"
 
 #include <zlib.h>
 
@@ -9,8 +9,8 @@
 
 #include <gtest/gtest.h>
 
-#include "image_format.h"
-#include "test_pictures.h"
+#include "image/image_format.h"
+#include "tests/image/test_pictures.h"
 
 namespace varirid {
 namespace {

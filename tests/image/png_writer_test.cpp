@@ -1,4 +1,4 @@
-#include "png_writer.h"
+#include "image/png_writer.h"
 
 #include <zlib.h>
 
@@ -10,8 +10,8 @@
 
 #include <gtest/gtest.h>
 
-#include "parallel_deflate.h"
-#include "test_pictures.h"
+#include "image/parallel_deflate.h"
+#include "tests/image/test_pictures.h"
 
 namespace varirid {
 namespace {

@@ -11,9 +11,9 @@
 
 #include <unistd.h>
 
-#include "colour.h"
-#include "file_path.h"
-#include "picture.h"
+#include "core/colour.h"
+#include "files/file_path.h"
+#include "image/picture.h"
 
 namespace varirid::testing {
 

@@ -18,8 +18,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "application.h"
-#include "dialogs.h"
+#include "ui/application.h"
+#include "ui/dialogs.h"
 
 #ifdef Q_OS_UNIX
 #include <fcntl.h>

@@ -17,13 +17,13 @@
 #include <QWindow>
 #include <QtTest>
 
-#include "buffer_platform.h"
-#include "dialogs.h"
-#include "error.h"
-#include "mandelbrot_form.h"
-#include "picture_area.h"
-#include "qt_render_platform.h"
-#include "render.h"
+#include "core/buffer_platform.h"
+#include "ui/dialogs.h"
+#include "core/error.h"
+#include "ui/mandelbrot_form.h"
+#include "ui/picture_area.h"
+#include "ui/qt_render_platform.h"
+#include "core/render.h"
 
 using namespace varirid;
 

@@ -2,11 +2,11 @@
 
 #include <QtTest>
 
-#include "buffer_platform.h"
-#include "mandelbrot_form.h"
-#include "picture_area.h"
-#include "render.h"
-#include "silent_dialogs.h"
+#include "core/buffer_platform.h"
+#include "ui/mandelbrot_form.h"
+#include "ui/picture_area.h"
+#include "core/render.h"
+#include "tests/ui/silent_dialogs.h"
 
 using namespace varirid;
 

@@ -4,7 +4,7 @@
 
 #include <QStringList>
 
-#include "dialogs.h"
+#include "ui/dialogs.h"
 
 namespace varirid {
 

@@ -19,9 +19,9 @@
 #include <QToolButton>
 #include <QtTest>
 
-#include "mandelbrot_form.h"
-#include "silent_dialogs.h"
-#include "slate_classico.h"
+#include "ui/mandelbrot_form.h"
+#include "tests/ui/silent_dialogs.h"
+#include "ui/slate_classico.h"
 
 namespace {
 

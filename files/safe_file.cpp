@@ -1,4 +1,4 @@
-#include "safe_file.h"
+#include "files/safe_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -19,8 +19,8 @@
 #include <mutex>
 #include <vector>
 
-#include "error.h"
-#include "file_path.h"
+#include "core/error.h"
+#include "files/file_path.h"
 
 namespace varirid {
 

@@ -1,4 +1,4 @@
-#include "safe_file.h"
+#include "files/safe_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -20,9 +20,9 @@
 
 #include <gtest/gtest.h>
 
-#include "error.h"
-#include "file_path.h"
-#include "test_pictures.h"
+#include "core/error.h"
+#include "files/file_path.h"
+#include "tests/image/test_pictures.h"
 
 namespace varirid {
 namespace {
