@@ -4,12 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "core/local_time.h"
 #include "core/platform.h"
 
 namespace varirid {
-
-// The local date and time in days since 1899-12-30, to the millisecond.
-double localNowInDays();
 
 // A render platform on a plain pixel buffer, for the headless renderer and the tests.
 // The picture starts white; the decimal separator and the clock are plain members.
