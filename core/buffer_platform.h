@@ -4,15 +4,13 @@
 #include <string>
 #include <vector>
 
+#include "core/local_time.h"
 #include "core/platform.h"
 
 namespace varirid {
 
-// The local date and time in days since 1899-12-30, to the millisecond.
-double localNowInDays();
-
 // A render platform on a plain pixel buffer, for the headless renderer and the tests.
-// The picture starts white; the decimal separator and the clock are plain members.
+// The picture starts white; the decimal separator and the two clocks are plain members.
 // Without a picture (keepsPicture false) the surface has no memory, and a banded pass
 // hands its pixels on band by band: a poster's memory then does not grow with its height.
 class BufferPlatform : public RenderPlatform {
@@ -27,7 +25,10 @@ public:
     PixelSurface lock() override;
     void unlock() override;
     const SystemColours& systemColours() override { return defaultSystemColours(); }
-    double now() override { return clock ? clock() : localNowInDays(); }
+    double now() override { return wallClock ? wallClock() : localNowInDays(); }
+    MonotonicClock::time_point monotonicNow() override {
+        return monotonicClock ? monotonicClock() : MonotonicClock::now();
+    }
     std::string decimalSeparator() override { return separator; }
 
     const std::vector<Pixel>& pixels() const { return pixels_; }
@@ -36,7 +37,8 @@ public:
     bool locked() const { return locked_; }
 
     std::string separator = ".";
-    std::function<double()> clock;  // empty: the real clock
+    std::function<double()> wallClock;                          // empty: the real time of day
+    std::function<MonotonicClock::time_point()> monotonicClock;  // empty: the real one
 
 private:
     int32_t width_;

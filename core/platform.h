@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -11,6 +12,10 @@
 namespace varirid {
 
 class PassControl;
+
+// The clock the render pass times itself by: it only goes forward, whatever is done to
+// the time of day.
+using MonotonicClock = std::chrono::steady_clock;
 
 // The picture's memory while the render pass holds its lock.
 struct PixelSurface {
@@ -47,8 +52,11 @@ public:
     virtual PixelSurface lock() = 0;
     virtual void unlock() = 0;
     virtual const SystemColours& systemColours() = 0;
-    // The local date and time in days, to the millisecond.
+    // The local date and time in days, to the millisecond: the time of day, which the user
+    // or the network may set back or forward at any moment. Nothing is timed by it.
     virtual double now() = 0;
+    // A reading of the monotonic clock; the pass's duration is the difference of two.
+    virtual MonotonicClock::time_point monotonicNow() { return MonotonicClock::now(); }
     // The user's decimal separator, UTF-8.
     virtual std::string decimalSeparator() = 0;
     // Follows the pass's counting and may stop it (count_engine.h); asked once per pass,

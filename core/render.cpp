@@ -1,6 +1,7 @@
 #include "core/render.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <new>
 #include <vector>
@@ -28,10 +29,10 @@ int32_t runningSums(double start, double step, int32_t count, std::vector<double
     return 0;
 }
 
-void planeCoordinates(double Links, double Rechts, double Oben, double Unten, int32_t width, int32_t height,
-                      std::vector<double>& xs, std::vector<double>& ys) {
-    runningSums(Links, (Rechts - Links) / width, width, xs);
-    runningSums(Unten, (Oben - Unten) / height, height, ys);
+void planeCoordinates(const Bounds& bounds, int32_t width, int32_t height, std::vector<double>& xs,
+                      std::vector<double>& ys) {
+    runningSums(bounds.Links, (bounds.Rechts - bounds.Links) / width, width, xs);
+    runningSums(bounds.Unten, (bounds.Oben - bounds.Unten) / height, height, ys);
 }
 
 namespace {
@@ -99,47 +100,46 @@ public:
     void takeBand(const PassBand&) override {}
 };
 
-void pass(ViewRecord& view, const PassSwitches& switches, RenderPlatform& platform, double Links,
-          double Rechts, double Oben, double Unten, int32_t bandHeight, BandBuffers buffers, BandSink& sink);
+void pass(ViewRecord& view, const PassSwitches& switches, RenderPlatform& platform, int32_t bandHeight,
+          BandBuffers buffers, BandSink& sink);
 
 }  // namespace
 
-void Zeichnen(ViewRecord& view, const PassSwitches& switches, RenderPlatform& platform, double Links,
-              double Rechts, double Oben, double Unten) {
+void Zeichnen(ViewRecord& view, const PassSwitches& switches, RenderPlatform& platform) {
     // The count buffer is kept from pass to pass rather than allocated anew each time.
     static thread_local std::vector<int32_t> counts;
     static thread_local std::vector<Pixel> pixels;
     NoSink sink;
-    pass(view, switches, platform, Links, Rechts, Oben, Unten, 0, {counts, pixels}, sink);
+    pass(view, switches, platform, 0, {counts, pixels}, sink);
 }
 
-void Zeichnen(ViewRecord& view, const PassSwitches& switches, RenderPlatform& platform, double Links,
-              double Rechts, double Oben, double Unten, int32_t bandHeight, BandSink& sink) {
+void Zeichnen(ViewRecord& view, const PassSwitches& switches, RenderPlatform& platform, int32_t bandHeight,
+              BandSink& sink) {
     std::vector<int32_t> counts;
     std::vector<Pixel> pixels;
-    pass(view, switches, platform, Links, Rechts, Oben, Unten, bandHeight, {counts, pixels}, sink);
+    pass(view, switches, platform, bandHeight, {counts, pixels}, sink);
 }
 
-void Zeichnen(ViewRecord& view, const PassSwitches& switches, RenderPlatform& platform, double Links,
-              double Rechts, double Oben, double Unten, PassNumbers& numbers) {
+void Zeichnen(ViewRecord& view, const PassSwitches& switches, RenderPlatform& platform, PassNumbers& numbers) {
     static thread_local std::vector<Pixel> pixels;
     numbers.done = 0;
     NumbersSink sink(numbers);
-    pass(view, switches, platform, Links, Rechts, Oben, Unten, 0, {numbers.counts, pixels}, sink);
+    pass(view, switches, platform, 0, {numbers.counts, pixels}, sink);
 }
 
 namespace {
 
-void pass(ViewRecord& view, const PassSwitches& switches, RenderPlatform& platform, double Links,
-          double Rechts, double Oben, double Unten, int32_t bandHeight, BandBuffers buffers, BandSink& sink) {
+void pass(ViewRecord& view, const PassSwitches& switches, RenderPlatform& platform, int32_t bandHeight,
+          BandBuffers buffers, BandSink& sink) {
+    const Bounds bounds = view.bounds();
     CursorGuard cursor(platform);
     platform.setStatusText(messages::kBusy);
     platform.repaintPending();
 
     const int32_t height = platform.pictureHeight();
     const int32_t width = platform.pictureWidth();
-    const double dx = checked::div(checked::sub(Rechts, Links), static_cast<double>(width));
-    const double dy = checked::div(checked::sub(Oben, Unten), static_cast<double>(height));
+    const double dx = checked::div(checked::sub(bounds.Rechts, bounds.Links), static_cast<double>(width));
+    const double dy = checked::div(checked::sub(bounds.Oben, bounds.Unten), static_cast<double>(height));
 
     const int32_t factor = switches.autoColour
                                ? checked::intDiv(kAutoColourDividend, view.Tiefe)
@@ -147,7 +147,9 @@ void pass(ViewRecord& view, const PassSwitches& switches, RenderPlatform& platfo
     const bool julia = switches.julia;
 
     SurfaceLock lock(platform);
-    view.Dauer = platform.now();
+    // The time of day may be set back or forward while the pass runs; a monotonic clock's
+    // difference is the pass's own length. Dauer takes it only once the pass is through.
+    const MonotonicClock::time_point start = platform.monotonicNow();
 
     static thread_local Scratch scratch;
     const int64_t pixelCount = static_cast<int64_t>(width) * height;
@@ -155,7 +157,7 @@ void pass(ViewRecord& view, const PassSwitches& switches, RenderPlatform& platfo
     // The pass adds dx after every pixel and dy after every row, the last ones included;
     // the first of those additions to overflow ends the pass right after its pixel. An
     // overflow of the columns' sums comes in row 0, before any of the rows'.
-    const int32_t xOverflow = runningSums(Links, dx, width, scratch.xs);
+    const int32_t xOverflow = runningSums(bounds.Links, dx, width, scratch.xs);
     int64_t limit = xOverflow != 0 ? xOverflow : pixelCount;
     // Even the steps after the last column and the last row belong to the pass.
     bool stepOverflows = xOverflow != 0;
@@ -164,7 +166,7 @@ void pass(ViewRecord& view, const PassSwitches& switches, RenderPlatform& platfo
     // The rows' sums are made a band at a time, each band's from where the last one's
     // ended: the same additions in the same order as one run over the whole height, so the
     // same doubles, in memory that does not grow with the height.
-    double bandY = Unten;
+    double bandY = bounds.Unten;
     buffers.counts.resize(pixelBufferLength(width, bandRows));
     const PixelSurface& surface = lock.surface();
     const bool drawing = !view.Onlycalc;
@@ -219,9 +221,9 @@ void pass(ViewRecord& view, const PassSwitches& switches, RenderPlatform& platfo
     }
     if (done != limit || stepOverflows) checked::raise(messages::kFloatOverflow);
 
-    view.Dauer = (platform.now() - view.Dauer) * 86400.0;
+    view.Dauer = std::chrono::duration<double>(platform.monotonicNow() - start).count();
     lock.release();
-    platform.setStatusText(resultText(Links, Rechts, Unten, Oben, view.Dauer, platform.decimalSeparator()));
+    platform.setStatusText(resultText(bounds, view.Dauer, platform.decimalSeparator()));
 }
 
 }  // namespace

@@ -20,7 +20,9 @@ struct PassSwitches {
 // The render pass: one synchronous run over the picture that computes every pixel's
 // escape count and writes count times the colour factor into it, timed into Dauer and
 // reported in the status line. With Onlycalc it computes everything but writes no pixel.
-// The bounds come from the arguments alone, in the order Links, Rechts, Oben, Unten.
+// The bounds are the view's own, read once as the pass starts. Dauer takes the pass's
+// seconds, measured on the platform's monotonic clock, once the pass has run to its end;
+// a pass that fails or is stopped leaves it as it was.
 //
 // Errors are varirid::Error. One raised inside the loop ends the pass at that pixel with
 // every earlier pixel written. Whatever ends the pass, the surface is unlocked and the busy
@@ -29,8 +31,7 @@ struct PassSwitches {
 // A stop request through the platform's pass control ends the pass as an error would,
 // Dauer alike, but with "Abgebrochen" in the status line, by PassStopped; it writes every
 // pixel that was counted, wherever it lies, and leaves the others as they were.
-void Zeichnen(ViewRecord& view, const PassSwitches& switches, RenderPlatform& platform, double Links,
-              double Rechts, double Oben, double Unten);
+void Zeichnen(ViewRecord& view, const PassSwitches& switches, RenderPlatform& platform);
 
 // The user stopped the pass. Not an error: there is nothing to report, the status line
 // already says so. The calling command ends here all the same.
@@ -44,12 +45,12 @@ public:
 // takes the step after the last pixel too). Returns the first k whose sum overflowed, or 0.
 int32_t runningSums(double start, double step, int32_t count, std::vector<double>& sums);
 
-// The running sums of both axes of a picture of width by height pixels whose bounds are
-// Links, Rechts, Oben and Unten: xs from Links by (Rechts - Links) / width, ys from Unten by
-// (Oben - Unten) / height, each one longer than its side. The pass itself makes the same
-// sums, with the steps computed by arithmetic that raises its errors.
-void planeCoordinates(double Links, double Rechts, double Oben, double Unten, int32_t width, int32_t height,
-                      std::vector<double>& xs, std::vector<double>& ys);
+// The running sums of both axes of a picture of width by height pixels with the given
+// bounds: xs from Links by (Rechts - Links) / width, ys from Unten by (Oben - Unten) / height,
+// each one longer than its side. The pass itself makes the same sums, with the steps
+// computed by arithmetic that raises its errors.
+void planeCoordinates(const Bounds& bounds, int32_t width, int32_t height, std::vector<double>& xs,
+                      std::vector<double>& ys);
 
 // A band of finished rows as the pass hands it on. `counts` and `pixels` hold the band's
 // rows one after another; a pass that ends inside the band hands on the pixels before
@@ -81,8 +82,8 @@ public:
 // order ends the pass. The pixels go to the platform's surface when
 // it has memory; a platform without one (BufferPlatform without a picture) gets them only
 // through the sink, a band at a time.
-void Zeichnen(ViewRecord& view, const PassSwitches& switches, RenderPlatform& platform, double Links,
-              double Rechts, double Oben, double Unten, int32_t bandHeight, BandSink& sink);
+void Zeichnen(ViewRecord& view, const PassSwitches& switches, RenderPlatform& platform, int32_t bandHeight,
+              BandSink& sink);
 
 // What a pass computed, for callers that want the numbers behind the picture.
 struct PassNumbers {
@@ -94,7 +95,6 @@ struct PassNumbers {
 
 // Zeichnen that also hands back its counts and colour factor; on an error, `numbers`
 // holds what was computed before it.
-void Zeichnen(ViewRecord& view, const PassSwitches& switches, RenderPlatform& platform, double Links,
-              double Rechts, double Oben, double Unten, PassNumbers& numbers);
+void Zeichnen(ViewRecord& view, const PassSwitches& switches, RenderPlatform& platform, PassNumbers& numbers);
 
 }  // namespace varirid

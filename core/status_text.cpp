@@ -20,10 +20,9 @@ std::string fixedText(double value, int decimals, std::string_view separator) {
     return text;
 }
 
-std::string resultText(double links, double rechts, double unten, double oben, double dauer,
-                       std::string_view separator) {
-    return fixedText(links, 6, separator) + " - " + fixedText(rechts, 6, separator) + " / " +
-           fixedText(unten, 6, separator) + " - " + fixedText(oben, 6, separator) +
+std::string resultText(const Bounds& bounds, double dauer, std::string_view separator) {
+    return fixedText(bounds.Links, 6, separator) + " - " + fixedText(bounds.Rechts, 6, separator) + " / " +
+           fixedText(bounds.Unten, 6, separator) + " - " + fixedText(bounds.Oben, 6, separator) +
            ", Zeit für Zeichnen " + fixedText(dauer, 2, separator);
 }
 

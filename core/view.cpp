@@ -15,10 +15,8 @@ void setCreationValues(ViewRecord& view, const std::function<void()>& sizePictur
 }
 
 void Grundbereich(ViewRecord& view) {
-    view.Links = -0.6;
-    view.Rechts = 2.1;
-    view.Oben = -1.2;
-    view.Unten = 1.2;
+    // Links, Rechts, Oben, Unten.
+    view.setBounds({-0.6, 2.1, -1.2, 1.2});
 }
 
 void BreiteAnpassen(ViewRecord& view, int32_t width, int32_t height) {

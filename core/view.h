@@ -5,6 +5,14 @@
 
 namespace varirid {
 
+// A view's four bounds, named and ordered as the view record's fields.
+struct Bounds {
+    double Links;
+    double Rechts;
+    double Oben;
+    double Unten;
+};
+
 // Everything that decides what one picture shows. Field names and their order are the
 // form's own. Note that Unten is the plane y of the top row and Oben that of the bottom edge.
 struct ViewRecord {
@@ -16,8 +24,17 @@ struct ViewRecord {
     double Oben = 0.0;        // plane y of row H
     double Unten = 0.0;       // plane y of row 0
     bool Onlycalc = false;    // compute every count but write no pixel
-    double Dauer = 0.0;       // start instant (days) during a pass, its seconds afterwards
+    double Dauer = 0.0;       // the seconds of the last pass that ran to its end
     int32_t Skalefaktor = 0;  // colour scale factor
+
+    // The four bounds as one value, and all four stored at once.
+    Bounds bounds() const { return {Links, Rechts, Oben, Unten}; }
+    void setBounds(const Bounds& b) {
+        Links = b.Links;
+        Rechts = b.Rechts;
+        Oben = b.Oben;
+        Unten = b.Unten;
+    }
 };
 
 // The values a new window starts with. sizePicture runs between the depth and the
@@ -41,13 +58,6 @@ struct PlanePoint {
 PlanePoint clickPoint(const ViewRecord& view, int32_t X, int32_t Y, int32_t width, int32_t height);
 
 enum class MouseButton { Left, Right, Middle };
-
-struct Bounds {
-    double Links;
-    double Rechts;
-    double Oben;
-    double Unten;
-};
 
 // The region a mouse press asks for, centred on the pressed point p: the left button
 // halves the width and the height, the right one doubles them, the middle one keeps them.

@@ -130,8 +130,7 @@ void makeFilm(const Options& options, const ViewRecord& start, const PictureRun&
                             std::move(picture));
         for (int pass = 0; pass < outputs.passes(); ++pass) {
             outputs.startPass(pass);
-            Zeichnen(view, run.switches, run.platform, view.Links, view.Rechts, view.Oben, view.Unten, run.band,
-                     outputs);
+            Zeichnen(view, run.switches, run.platform, run.band, outputs);
         }
         outputs.commit();
         ++made;

@@ -100,7 +100,7 @@ int run(const Options& options) {
                             options.pictureFile ? openPicture(options, *options.pictureFile) : nullptr);
         for (int pass = 0; pass < outputs.passes(); ++pass) {
             outputs.startPass(pass);
-            Zeichnen(view, switches, platform, view.Links, view.Rechts, view.Oben, view.Unten, band, outputs);
+            Zeichnen(view, switches, platform, band, outputs);
         }
         progress.clear();
         outputs.commit();

@@ -275,7 +275,7 @@ void TMandelbrot::draw() {
     } running{*this};
     pass_ = &pass;
     platform_->setPassControl(&pass);
-    Zeichnen(view_, switches, *platform_, view_.Links, view_.Rechts, view_.Oben, view_.Unten);
+    Zeichnen(view_, switches, *platform_);
 }
 
 std::string TMandelbrot::decimalSeparator() const { return systemDecimalSeparator(); }
@@ -305,11 +305,7 @@ void TMandelbrot::Image1MouseDown(Qt::MouseButton button, int X, int Y) {
         case Qt::MiddleButton: which = MouseButton::Middle; break;
         default: return;
     }
-    const Bounds bounds = mouseZoom(view_, which, p);
-    view_.Links = bounds.Links;
-    view_.Rechts = bounds.Rechts;
-    view_.Oben = bounds.Oben;
-    view_.Unten = bounds.Unten;
+    view_.setBounds(mouseZoom(view_, which, p));
     draw();
 }
 

@@ -18,8 +18,7 @@ QImage programIconImage() {
     setCreationValues(view);
     BreiteAnpassen(view, kWidth, kHeight);
     BufferPlatform platform(kWidth, kHeight);
-    platform.clock = [] { return 0.0; };
-    Zeichnen(view, PassSwitches{}, platform, view.Links, view.Rechts, view.Oben, view.Unten);
+    Zeichnen(view, PassSwitches{}, platform);
     QImage image(reinterpret_cast<const uchar*>(platform.pixels().data()), kWidth, kHeight, kWidth * 4,
                  QImage::Format_RGB32);
     return image.convertToFormat(QImage::Format_RGB888);

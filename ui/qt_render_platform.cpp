@@ -7,7 +7,7 @@
 #include <QLoggingCategory>
 #include <QPalette>
 
-#include "core/buffer_platform.h"
+#include "core/local_time.h"
 #include "ui/picture_area.h"
 
 namespace varirid {

@@ -33,7 +33,7 @@ BenchView viewFor(int64_t index) {
 struct Prepared {
     explicit Prepared(const BenchView& view) : b(view) {
         const ViewRecord& v = b.view;
-        planeCoordinates(v.Links, v.Rechts, v.Oben, v.Unten, b.width, b.height, xs, ys);
+        planeCoordinates(v.bounds(), b.width, b.height, xs, ys);
         counts.resize(static_cast<std::size_t>(b.width) * b.height);
     }
     CountJob job() const {

@@ -50,7 +50,7 @@ void RenderPass(benchmark::State& state) {
     BenchView b = viewFor(static_cast<int>(state.range(0)));
     BufferPlatform platform(b.width, b.height);
     for (auto _ : state) {
-        Zeichnen(b.view, PassSwitches{}, platform, b.view.Links, b.view.Rechts, b.view.Oben, b.view.Unten);
+        Zeichnen(b.view, PassSwitches{}, platform);
         benchmark::DoNotOptimize(platform.pixels().data());
     }
     reportSteps(state, b);

@@ -50,7 +50,7 @@ struct BenchCoordinates {
     std::vector<double> xs;
     std::vector<double> ys;
     explicit BenchCoordinates(const BenchView& b) {
-        planeCoordinates(b.view.Links, b.view.Rechts, b.view.Oben, b.view.Unten, b.width, b.height, xs, ys);
+        planeCoordinates(b.view.bounds(), b.width, b.height, xs, ys);
     }
     CountJob job(const BenchView& b) const {
         return {{b.view.Tiefe, b.view.Param1, b.view.Param2}, false, xs.data(), ys.data(), b.width, b.height,

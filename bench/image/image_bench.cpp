@@ -45,7 +45,7 @@ const std::vector<Pixel>& picture(int64_t which) {
         }
         BreiteAnpassen(view, kWidth, kHeight);
         BufferPlatform platform(kWidth, kHeight);
-        Zeichnen(view, PassSwitches{}, platform, view.Links, view.Rechts, view.Oben, view.Unten);
+        Zeichnen(view, PassSwitches{}, platform);
         pixels = platform.pixels();
     }
     return pixels;
@@ -147,7 +147,7 @@ const std::vector<Pixel>& poster() {
         setCreationValues(view);
         BreiteAnpassen(view, kPosterSide, kPosterSide);
         BufferPlatform platform(kPosterSide, kPosterSide);
-        Zeichnen(view, PassSwitches{}, platform, view.Links, view.Rechts, view.Oben, view.Unten);
+        Zeichnen(view, PassSwitches{}, platform);
         pixels = platform.pixels();
     }
     return pixels;

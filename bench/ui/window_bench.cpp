@@ -45,7 +45,7 @@ void Headless(benchmark::State& state) {
     setCreationValues(view);
     BreiteAnpassen(view, kWidth, kHeight);
     BufferPlatform platform(kWidth, kHeight);
-    for (auto _ : state) Zeichnen(view, PassSwitches{}, platform, view.Links, view.Rechts, view.Oben, view.Unten);
+    for (auto _ : state) Zeichnen(view, PassSwitches{}, platform);
     state.counters["pixels"] = double(kWidth) * kHeight;
 }
 
@@ -113,7 +113,7 @@ bench::BenchView deepView(benchmark::State& state) {
 }
 
 void draw(bench::BenchView& b, RenderPlatform& platform) {
-    Zeichnen(b.view, PassSwitches{}, platform, b.view.Links, b.view.Rechts, b.view.Oben, b.view.Unten);
+    Zeichnen(b.view, PassSwitches{}, platform);
 }
 
 // The pass on the window's platform without a control: no polls, no painting.

@@ -40,7 +40,7 @@ CountJob jobOf(const Picture& p) {
 Picture viewPicture(std::string what, IterationParams params, bool julia, double links, double rechts,
                     double oben, double unten, int32_t w, int32_t h, int64_t limit = -1) {
     Picture p{std::move(what), params, julia, {}, {}, limit};
-    planeCoordinates(links, rechts, oben, unten, w, h, p.xs, p.ys);
+    planeCoordinates({links, rechts, oben, unten}, w, h, p.xs, p.ys);
     p.xs.resize(static_cast<std::size_t>(w));
     p.ys.resize(static_cast<std::size_t>(h));
     return p;

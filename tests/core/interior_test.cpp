@@ -121,7 +121,7 @@ TEST(InteriorRuns, AreTheColumnsInsideEitherPart) {
     for (const View& v : views) {
         std::vector<double> xs;
         std::vector<double> ys;
-        planeCoordinates(v.links, v.rechts, v.oben, v.unten, v.w, v.h, xs, ys);
+        planeCoordinates({v.links, v.rechts, v.oben, v.unten}, v.w, v.h, xs, ys);
         for (int32_t r = 0; r < v.h; ++r) {
             SCOPED_TRACE(testing::Message() << "view from x " << v.links << ", row " << r);
             const InteriorRuns runs = interiorRuns(xs.data(), v.w, ys[static_cast<std::size_t>(r)]);

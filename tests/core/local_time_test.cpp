@@ -2,11 +2,12 @@
 #include <cstdlib>
 #include <ctime>
 #include <optional>
+#include <ostream>
 #include <string>
 
 #include <gtest/gtest.h>
 
-#include "core/buffer_platform.h"
+#include "core/local_time.h"
 
 namespace {
 
@@ -33,9 +34,12 @@ double utcNowInDays() {
 // Fixed offsets without daylight saving, in the TZ notation both C libraries read:
 // "XYZ-3" is three hours ahead of UTC.
 struct ZoneCase {
+    const char* name;
     const char* zone;
     double hoursAheadOfUtc;
 };
+
+void PrintTo(const ZoneCase& c, std::ostream* os) { *os << c.zone; }
 
 class LocalTime : public ::testing::TestWithParam<ZoneCase> {
 protected:
@@ -60,7 +64,11 @@ TEST_P(LocalTime, DaysSince1899FollowTheZone) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Zones, LocalTime,
-                         ::testing::Values(ZoneCase{"UTC0", 0.0}, ZoneCase{"XYZ-3", 3.0},
-                                           ZoneCase{"ABC+5:30", -5.5}, ZoneCase{"DEF-13", 13.0}));
+                         ::testing::Values(ZoneCase{"Utc", "UTC0", 0.0}, ZoneCase{"ThreeAhead", "XYZ-3", 3.0},
+                                           ZoneCase{"FiveAndAHalfBehind", "ABC+5:30", -5.5},
+                                           ZoneCase{"ThirteenAhead", "DEF-13", 13.0}),
+                         [](const ::testing::TestParamInfo<ZoneCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "core/render.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -20,6 +21,7 @@ namespace varirid {
 namespace {
 
 constexpr double kStartDay = 46371.25;  // some local date and time, in days
+constexpr double kDauerBefore = 3.25;   // what Dauer holds before a pass that fails
 
 // Records the order of the platform calls that the pass makes.
 class RecordingPlatform : public BufferPlatform {
@@ -53,15 +55,21 @@ public:
         BufferPlatform::unlock();
     }
     double now() override {
-        calls.push_back("now");
+        calls.push_back("time of day");
         return BufferPlatform::now();
+    }
+    MonotonicClock::time_point monotonicNow() override {
+        calls.push_back("monotonic clock");
+        return BufferPlatform::monotonicNow();
     }
 };
 
-// A clock that returns the start day, then half a second later, and so on.
-std::function<double()> steppingClock() {
+// A monotonic clock that returns some instant, then half a second later, and so on.
+std::function<MonotonicClock::time_point()> steppingClock() {
     auto ticks = std::make_shared<int>(0);
-    return [ticks] { return kStartDay + (*ticks)++ * (0.5 / 86400.0); };
+    return [ticks] {
+        return MonotonicClock::time_point(std::chrono::hours(1000)) + (*ticks)++ * std::chrono::milliseconds(500);
+    };
 }
 
 ViewRecord startupView(int32_t w = 362, int32_t h = 240) {
@@ -72,14 +80,14 @@ ViewRecord startupView(int32_t w = 362, int32_t h = 240) {
 }
 
 void draw(ViewRecord& view, RenderPlatform& platform, PassSwitches switches = {}) {
-    Zeichnen(view, switches, platform, view.Links, view.Rechts, view.Oben, view.Unten);
+    Zeichnen(view, switches, platform);
 }
 
 // The picture the plain way: the scalar reference loop's counts, one colour per pixel.
 std::vector<Pixel> referencePicture(const ViewRecord& view, int32_t w, int32_t h, bool julia, int32_t factor) {
     std::vector<double> xs;
     std::vector<double> ys;
-    planeCoordinates(view.Links, view.Rechts, view.Oben, view.Unten, w, h, xs, ys);
+    planeCoordinates(view.bounds(), w, h, xs, ys);
     std::vector<int32_t> counts(static_cast<std::size_t>(w) * h);
     const CountJob job{{view.Tiefe, view.Param1, view.Param2}, julia, xs.data(), ys.data(), w, h,
                        int64_t{w} * h};
@@ -93,12 +101,12 @@ std::vector<Pixel> referencePicture(const ViewRecord& view, int32_t w, int32_t h
 
 TEST(RenderPass, StepsInOrder) {
     RecordingPlatform platform(4, 3);
-    platform.clock = steppingClock();
+    platform.monotonicClock = steppingClock();
     ViewRecord view = startupView(4, 3);
     draw(view, platform);
     const std::vector<std::string> expected = {
-        "cursor busy", "status Rechne....", "repaint", "height", "width", "lock", "now",
-        "now", "unlock", "status " + platform.statusText(), "cursor default"};
+        "cursor busy", "status Rechne....", "repaint", "height", "width", "lock", "monotonic clock",
+        "monotonic clock", "unlock", "status " + platform.statusText(), "cursor default"};
     EXPECT_EQ(platform.calls, expected);
     EXPECT_FALSE(platform.locked());
     EXPECT_FALSE(platform.busy());
@@ -110,7 +118,7 @@ TEST(RenderPass, StatusTextAndDuration) {
              {".", "2.560000 - -1.060000 / 1.200000 - -1.200000, Zeit für Zeichnen 0.50"}}) {
         BufferPlatform platform(362, 240);
         platform.separator = separator;
-        platform.clock = steppingClock();
+        platform.monotonicClock = steppingClock();
         ViewRecord view = startupView();
         draw(view, platform);
         EXPECT_EQ(platform.statusText(), text);
@@ -118,17 +126,37 @@ TEST(RenderPass, StatusTextAndDuration) {
     }
 }
 
-TEST(RenderPass, TakesTheBoundsFromItsArgumentsAndPrintsUntenBeforeOben) {
+TEST(RenderPass, DrawsTheViewsBoundsAndPrintsUntenBeforeOben) {
     BufferPlatform platform(8, 8);
-    platform.clock = steppingClock();
+    platform.monotonicClock = steppingClock();
     ViewRecord view = startupView(8, 8);
-    const ViewRecord before = view;
-    Zeichnen(view, {}, platform, 1.0, -1.0, -2.0, 2.0);
+    view.setBounds({1.0, -1.0, -2.0, 2.0});
+    draw(view, platform);
     EXPECT_EQ(platform.statusText(), "1.000000 - -1.000000 / 2.000000 - -2.000000, Zeit für Zeichnen 0.50");
-    EXPECT_EQ(view.Links, before.Links);
-    EXPECT_EQ(view.Rechts, before.Rechts);
-    EXPECT_EQ(view.Oben, before.Oben);
-    EXPECT_EQ(view.Unten, before.Unten);
+    EXPECT_EQ(view.Links, 1.0);
+    EXPECT_EQ(view.Rechts, -1.0);
+    EXPECT_EQ(view.Oben, -2.0);
+    EXPECT_EQ(view.Unten, 2.0);
+    EXPECT_EQ(platform.pixels(), referencePicture(view, 8, 8, false, view.Skalefaktor));
+}
+
+// The time of day set back or forward while a pass runs, by the user, daylight saving or
+// the network's time, changes nothing: the pass times itself by the monotonic clock.
+TEST(RenderPass, TheDurationIgnoresTheTimeOfDay) {
+    for (const double jumpInDays : {-1.0 / 24, 1.0, -400.0}) {
+        SCOPED_TRACE(jumpInDays);
+        BufferPlatform platform(362, 240);
+        platform.monotonicClock = steppingClock();
+        auto readings = std::make_shared<int>(0);
+        platform.wallClock = [readings, jumpInDays] {
+            return kStartDay + ((*readings)++ > 0 ? jumpInDays : 0.0);
+        };
+        ViewRecord view = startupView();
+        draw(view, platform);
+        EXPECT_EQ(view.Dauer, 0.5);
+        EXPECT_EQ(platform.statusText(),
+                  "2.560000 - -1.060000 / 1.200000 - -1.200000, Zeit für Zeichnen 0.50");
+    }
 }
 
 TEST(RenderPass, PicturesMatchThePlainLoop) {
@@ -172,7 +200,7 @@ TEST(RenderPass, RunningSumsAreRepeatedAdditions) {
     // The default window's centre pixel is not at (0.75, 0).
     const ViewRecord view = startupView();
     std::vector<double> ys;
-    planeCoordinates(view.Links, view.Rechts, view.Oben, view.Unten, 362, 240, xs, ys);
+    planeCoordinates(view.bounds(), 362, 240, xs, ys);
     EXPECT_EQ(xs[181], 0.7500000000000109);
     EXPECT_EQ(ys[120], -9.749145934989656e-16);
 
@@ -181,7 +209,7 @@ TEST(RenderPass, RunningSumsAreRepeatedAdditions) {
 
 TEST(RenderPass, ComputeOnlyWritesNoPixelButTimesAndReports) {
     BufferPlatform platform(40, 30);
-    platform.clock = steppingClock();
+    platform.monotonicClock = steppingClock();
     ViewRecord view = startupView(40, 30);
     view.Onlycalc = true;
     draw(view, platform);
@@ -212,17 +240,18 @@ TEST(RenderPass, ErrorsBeforeTheLoopLeaveEverythingButTheCursor) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         RecordingPlatform platform(c.w, c.h);
-        platform.clock = steppingClock();
+        platform.monotonicClock = steppingClock();
         ViewRecord view = startupView();
         view.Tiefe = c.tiefe;
-        view.Dauer = 3.25;
+        view.Dauer = kDauerBefore;
+        view.setBounds({c.links, c.rechts, -1.2, 1.2});
         try {
-            Zeichnen(view, {c.autoColour, false}, platform, c.links, c.rechts, -1.2, 1.2);
+            draw(view, platform, {c.autoColour, false});
             ADD_FAILURE() << "no error";
         } catch (const Error& e) {
             EXPECT_STREQ(e.what(), c.message);
         }
-        EXPECT_EQ(view.Dauer, 3.25);
+        EXPECT_EQ(view.Dauer, kDauerBefore);
         EXPECT_EQ(platform.statusText(), messages::kBusy);
         EXPECT_FALSE(platform.busy());
         EXPECT_FALSE(platform.locked());
@@ -237,10 +266,12 @@ TEST(RenderPass, OverflowInsideTheLoopEndsThePassAtThatPixel) {
     for (const bool julia : {false, true}) {
         SCOPED_TRACE(julia ? "julia" : "mandelbrot");
         RecordingPlatform platform(5, 4);
-        platform.clock = steppingClock();
+        platform.monotonicClock = steppingClock();
         ViewRecord view = startupView(5, 4);
+        view.setBounds({0.0, 1.0, 2e155, 0.0});
+        view.Dauer = kDauerBefore;
         try {
-            Zeichnen(view, {false, julia}, platform, 0.0, 1.0, 2e155, 0.0);
+            draw(view, platform, {false, julia});
             ADD_FAILURE() << "no error";
         } catch (const Error& e) {
             EXPECT_STREQ(e.what(), messages::kFloatOverflow);
@@ -248,7 +279,7 @@ TEST(RenderPass, OverflowInsideTheLoopEndsThePassAtThatPixel) {
         const auto& pixels = platform.pixels();
         for (int p = 0; p < 5; ++p) EXPECT_NE(pixels[p], 0xFFFFFFFFu) << "pixel " << p << " was written";
         for (int p = 5; p < 20; ++p) EXPECT_EQ(pixels[p], 0xFFFFFFFFu) << "pixel " << p << " stays white";
-        EXPECT_EQ(view.Dauer, kStartDay);
+        EXPECT_EQ(view.Dauer, kDauerBefore);
         EXPECT_EQ(platform.statusText(), messages::kBusy);
         EXPECT_FALSE(platform.busy());
         EXPECT_FALSE(platform.locked());
@@ -260,8 +291,9 @@ TEST(RenderPass, OverflowMidRowKeepsTheEarlierPixelsOfTheRow) {
     // squares in row 0 is finite, in row 1 the third one overflows.
     BufferPlatform platform(4, 2);
     ViewRecord view = startupView(4, 2);
+    view.setBounds({0.0, 1.6e154, 2.4e154, 0.0});
     PassNumbers numbers;
-    EXPECT_THROW(Zeichnen(view, {}, platform, 0.0, 1.6e154, 2.4e154, 0.0, numbers), Error);
+    EXPECT_THROW(Zeichnen(view, {}, platform, numbers), Error);
     EXPECT_EQ(numbers.done, 4 + 2);
     const auto& pixels = platform.pixels();
     for (int p = 0; p < 6; ++p) EXPECT_NE(pixels[p], 0xFFFFFFFFu) << "pixel " << p;
@@ -291,14 +323,14 @@ TEST(RenderPass, AStopEndsThePassAsAnErrorWouldWithItsOwnStatus) {
     // Cross-term factor 0 at the largest depth: many pixels never end (the window's tests
     // say why), so the pass is still counting at its first poll.
     ControlledPlatform platform(64, 48);
-    platform.clock = steppingClock();
+    platform.monotonicClock = steppingClock();
     platform.control.stopAtPoll = true;
     ViewRecord view = startupView(64, 48);
     view.Param1 = 0.0;
     view.Tiefe = INT32_MAX;
+    view.Dauer = kDauerBefore;
     PassNumbers numbers;
-    EXPECT_THROW(Zeichnen(view, {}, platform, view.Links, view.Rechts, view.Oben, view.Unten, numbers),
-                 PassStopped);
+    EXPECT_THROW(Zeichnen(view, {}, platform, numbers), PassStopped);
     EXPECT_GE(platform.control.polls, 1);
     ASSERT_LT(numbers.done, 64 * 48);
     EXPECT_EQ(numbers.counts[numbers.done], kUncounted);
@@ -310,7 +342,7 @@ TEST(RenderPass, AStopEndsThePassAsAnErrorWouldWithItsOwnStatus) {
                                    : 0xFFFFFFFFu;
         ASSERT_EQ(pixels[p], expected) << "pixel " << p << ", " << numbers.done << " counted in row order";
     }
-    EXPECT_EQ(view.Dauer, kStartDay);
+    EXPECT_EQ(view.Dauer, kDauerBefore);
     EXPECT_EQ(platform.statusText(), messages::kStopped);
     EXPECT_FALSE(platform.busy());
     EXPECT_FALSE(platform.locked());
@@ -330,24 +362,24 @@ TEST(RenderPass, AStopDrawsEveryPixelCountedAfterASlowFirstOne) {
     constexpr int32_t kW = 64;
     constexpr int32_t kH = 48;
     ControlledPlatform platform(kW, kH);
-    platform.clock = steppingClock();
+    platform.monotonicClock = steppingClock();
     ViewRecord view = startupView(kW, kH);
     draw(view, platform);
     const std::vector<Pixel> before = platform.pixels();
     const double links = 1.85;
-    const double rechts = links + 0.5 * kW;
-    const double oben = 0.5 * kH;
+    const Bounds bounds{links, links + 0.5 * kW, 0.5 * kH, 0.0};
+    view.setBounds(bounds);
     view.Tiefe = INT32_MAX;
     platform.control.stopWhenDone = int64_t{kW} * kH - 1;
     PassNumbers numbers;
-    EXPECT_THROW(Zeichnen(view, {}, platform, links, rechts, oben, 0.0, numbers), PassStopped);
+    EXPECT_THROW(Zeichnen(view, {}, platform, numbers), PassStopped);
     EXPECT_EQ(numbers.done, 0);
     EXPECT_EQ(numbers.counts[0], kUncounted);
     EXPECT_EQ(platform.pixels()[0], before[0]);
 
     std::vector<double> xs;
     std::vector<double> ys;
-    planeCoordinates(links, rechts, oben, 0.0, kW, kH, xs, ys);
+    planeCoordinates(bounds, kW, kH, xs, ys);
     for (int64_t p = 1; p < int64_t{kW} * kH; ++p) {
         const CountJob one{{view.Tiefe, view.Param1, view.Param2}, false, &xs[p % kW], &ys[p / kW], 1, 1, 1};
         int32_t expected = 0;
@@ -364,8 +396,8 @@ TEST(RenderPass, AControlThatNeverStopsChangesNothing) {
     for (const bool julia : {false, true}) {
         ControlledPlatform controlled(362, 240);
         BufferPlatform plain(362, 240);
-        controlled.clock = steppingClock();
-        plain.clock = steppingClock();
+        controlled.monotonicClock = steppingClock();
+        plain.monotonicClock = steppingClock();
         ViewRecord a = startupView();
         a.Tiefe = 5000;  // long enough for a poll or two
         ViewRecord b = a;
@@ -393,12 +425,14 @@ TEST(RenderPass, TheStepsAfterTheLastColumnAndRowCanOverflow) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         BufferPlatform platform(c.w, c.h);
-        platform.clock = steppingClock();
+        platform.monotonicClock = steppingClock();
         ViewRecord view = startupView(c.w, c.h);
         view.Tiefe = -1;  // no escape test, so no pixel can overflow by itself
+        view.setBounds({c.links, c.rechts, c.oben, c.unten});
+        view.Dauer = kDauerBefore;
         PassNumbers numbers;
         try {
-            Zeichnen(view, {}, platform, c.links, c.rechts, c.oben, c.unten, numbers);
+            Zeichnen(view, {}, platform, numbers);
             ADD_FAILURE() << "no error";
         } catch (const Error& e) {
             EXPECT_STREQ(e.what(), messages::kFloatOverflow);
@@ -406,7 +440,7 @@ TEST(RenderPass, TheStepsAfterTheLastColumnAndRowCanOverflow) {
         EXPECT_EQ(numbers.done, int64_t{c.w} * c.h);
         EXPECT_EQ(std::count(platform.pixels().begin(), platform.pixels().end(), 0xFF000000u), c.w * c.h);
         EXPECT_EQ(platform.statusText(), messages::kBusy);
-        EXPECT_EQ(view.Dauer, kStartDay);
+        EXPECT_EQ(view.Dauer, kDauerBefore);
     }
 }
 
@@ -461,8 +495,9 @@ TEST(RenderPass, RowSumsAreRoundedAdditionsFromTheFirstRow) {
     ViewRecord view = startupView(1, 200);
     view.Tiefe = 1;
     view.Param2 = kRoundedRowsThreshold;
+    view.setBounds({0.0, 1.0, kRoundedRowsOben, 1.0});
     PassNumbers numbers;
-    Zeichnen(view, {}, platform, 0.0, 1.0, kRoundedRowsOben, 1.0, numbers);
+    Zeichnen(view, {}, platform, numbers);
     std::vector<int32_t> expected(200, 0);
     std::fill(expected.begin(), expected.begin() + 111, 1);
     EXPECT_EQ(numbers.counts, expected);
@@ -473,35 +508,36 @@ TEST(RenderPass, BandsGiveWhatTheWholePictureGives) {
     struct Case {
         const char* what;
         int32_t w, h;
-        double links, rechts, oben, unten;
+        Bounds bounds;
         int32_t tiefe;
         PassSwitches switches;
         bool overflows;
     };
-    const ViewRecord base = startupView(37, 23);
+    const Bounds base = startupView(37, 23).bounds();
     const Case cases[] = {
-        {"start-up view", 37, 23, base.Links, base.Rechts, base.Oben, base.Unten, 259, {}, false},
-        {"julia, auto colours", 29, 17, base.Links, base.Rechts, base.Oben, base.Unten, 60, {true, true}, false},
+        {"start-up view", 37, 23, base, 259, {}, false},
+        {"julia, auto colours", 29, 17, base, 60, {true, true}, false},
         // Rows at y = 0, 4e153, 8e153, 1.2e154, 1.6e154: the overflow comes in row 4.
-        {"overflow in a later band", 4, 6, 0.0, 1.6e154, 2.4e154, 0.0, 259, {}, true},
-        {"overflow after the last row", 2, 3, 0.0, 1.0, kLargest, 0.0, -1, {}, true},
-        {"overflow after the last column", 3, 1, 0.0, kLargest, 1.0, 0.0, -1, {}, true},
+        {"overflow in a later band", 4, 6, {0.0, 1.6e154, 2.4e154, 0.0}, 259, {}, true},
+        {"overflow after the last row", 2, 3, {0.0, 1.0, kLargest, 0.0}, -1, {}, true},
+        {"overflow after the last column", 3, 1, {0.0, kLargest, 1.0, 0.0}, -1, {}, true},
         // Each row's y a whole unit in the last place above the one before, though the step
         // is three quarters of one (see RowSumsAreRoundedAdditionsFromTheFirstRow): a band
         // whose sums started anew from Unten would count other rows.
-        {"rows a rounded step apart", 1, 200, 0.0, 1.0, kRoundedRowsOben, 1.0, 1, {}, false},
+        {"rows a rounded step apart", 1, 200, {0.0, 1.0, kRoundedRowsOben, 1.0}, 1, {}, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         BufferPlatform wholePlatform(c.w, c.h);
-        wholePlatform.clock = steppingClock();
+        wholePlatform.monotonicClock = steppingClock();
         ViewRecord wholeView = startupView(c.w, c.h);
         wholeView.Tiefe = c.tiefe;
-        if (c.oben == kRoundedRowsOben) wholeView.Param2 = kRoundedRowsThreshold;
+        wholeView.setBounds(c.bounds);
+        if (c.bounds.Oben == kRoundedRowsOben) wholeView.Param2 = kRoundedRowsThreshold;
         PassNumbers numbers;
         std::string wholeError;
         try {
-            Zeichnen(wholeView, c.switches, wholePlatform, c.links, c.rechts, c.oben, c.unten, numbers);
+            Zeichnen(wholeView, c.switches, wholePlatform, numbers);
         } catch (const Error& e) {
             wholeError = e.what();
         }
@@ -512,14 +548,15 @@ TEST(RenderPass, BandsGiveWhatTheWholePictureGives) {
             for (const bool keepsPicture : {true, false}) {
                 SCOPED_TRACE(std::to_string(rows) + (keepsPicture ? " rows, picture kept" : " rows, no picture"));
                 BufferPlatform platform(c.w, c.h, keepsPicture);
-                platform.clock = steppingClock();
+                platform.monotonicClock = steppingClock();
                 ViewRecord view = startupView(c.w, c.h);
                 view.Tiefe = c.tiefe;
                 view.Param2 = wholeView.Param2;
+                view.setBounds(c.bounds);
                 CollectingSink sink;
                 std::string error;
                 try {
-                    Zeichnen(view, c.switches, platform, c.links, c.rechts, c.oben, c.unten, rows, sink);
+                    Zeichnen(view, c.switches, platform, rows, sink);
                 } catch (const Error& e) {
                     error = e.what();
                 }
@@ -547,7 +584,7 @@ TEST(RenderPass, BandsWithoutPixelsInComputeOnlyMode) {
     ViewRecord view = startupView(9, 5);
     view.Onlycalc = true;
     CollectingSink sink;
-    Zeichnen(view, {}, platform, view.Links, view.Rechts, view.Oben, view.Unten, 2, sink);
+    Zeichnen(view, {}, platform, 2, sink);
     EXPECT_TRUE(sink.pixelsMissing);
     EXPECT_EQ(sink.counts.size(), 45u);
     EXPECT_EQ(sink.nextRow, 5);
@@ -567,7 +604,7 @@ TEST(RenderPass, NumbersAndColourFactor) {
         view.Tiefe = c.tiefe;
         view.Skalefaktor = c.skalefaktor;
         PassNumbers numbers;
-        Zeichnen(view, {c.autoColour, false}, platform, view.Links, view.Rechts, view.Oben, view.Unten, numbers);
+        Zeichnen(view, {c.autoColour, false}, platform, numbers);
         EXPECT_EQ(numbers.factor, c.factor);
         EXPECT_EQ(numbers.done, 6);
     }
@@ -615,6 +652,8 @@ TEST(StatusText, Formats) {
     EXPECT_EQ(fixedText(-1.06, 6, "."), "-1.060000");
     EXPECT_EQ(fixedText(0.125, 2, "."), "0.12");  // round half to even on the exact binary value
     EXPECT_EQ(fixedText(1e20, 2, ","), "100000000000000000000,00");
+    EXPECT_EQ(resultText({1.5, -2.25, 3.125, -4.0}, 0.534, ","),
+              "1,500000 - -2,250000 / -4,000000 - 3,125000, Zeit für Zeichnen 0,53");
 }
 
 }  // namespace

@@ -47,7 +47,7 @@ TestPicture rendered(int32_t width, int32_t height) {
     setCreationValues(view);
     BreiteAnpassen(view, width, height);
     BufferPlatform platform(width, height);
-    Zeichnen(view, PassSwitches{}, platform, view.Links, view.Rechts, view.Oben, view.Unten);
+    Zeichnen(view, PassSwitches{}, platform);
     TestPicture picture(width, height);
     for (int32_t y = 0; y < height; ++y) {
         for (int32_t x = 0; x < width; ++x) picture.at(x, y) = platform.pixels()[static_cast<std::size_t>(y) * width + x];

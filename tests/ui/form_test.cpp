@@ -72,7 +72,7 @@ public:
 QImage headlessPicture(const ViewRecord& view, int w, int h, bool julia = false, bool autoColour = false) {
     ViewRecord copy = view;
     BufferPlatform platform(w, h);
-    Zeichnen(copy, PassSwitches{autoColour, julia}, platform, copy.Links, copy.Rechts, copy.Oben, copy.Unten);
+    Zeichnen(copy, PassSwitches{autoColour, julia}, platform);
     return QImage(reinterpret_cast<const uchar*>(platform.pixels().data()), w, h, w * 4, QImage::Format_RGB32)
         .copy();
 }

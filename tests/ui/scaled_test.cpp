@@ -25,7 +25,7 @@ private slots:
 
         ViewRecord view = form.view();
         BufferPlatform platform(724, 480);
-        Zeichnen(view, PassSwitches{}, platform, view.Links, view.Rechts, view.Oben, view.Unten);
+        Zeichnen(view, PassSwitches{}, platform);
         const QImage expected(reinterpret_cast<const uchar*>(platform.pixels().data()), 724, 480, 724 * 4,
                               QImage::Format_RGB32);
         QCOMPARE(form.picture().convertToFormat(QImage::Format_RGB32), expected);
