@@ -14,10 +14,7 @@ source "$root/scripts/windows-env.sh"
 
 bash "$root/scripts/windows-deps.sh"
 bash "$root/scripts/windows-qt.sh" "${windows_triples[@]}"
-for package in qt6-translations-l10n nsis; do
-  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' ||
-    apt-get -o DPkg::Lock::Timeout=600 -o Acquire::Retries=3 install -y -qq --no-install-recommends "$package"
-done
+apt_install qt6-translations-l10n nsis
 
 # The DLLs a program or library imports, by name.
 imports() {
