@@ -37,25 +37,20 @@ copy_needed() {  # file folder
   done
 }
 
-# The names and the version as the Debian packages have them.
-default_of() { sed -n "s/^inline constexpr const char\* $1 = \"\(.*\)\";/\1/p" "$root/core/defaults.h"; }
-program_name=$(default_of kProgramName)
-version=$(default_of kVersion)
-description=$(default_of kDescription)
-publisher=$(sed -n 's/^set(VARIRID_MAINTAINER "\(.*\) <.*/\1/p' "$root/packaging/CMakeLists.txt")
 bits_of() { [ "$1" = x86_64-w64-mingw32 ] && echo 64 || echo 32; }
-setup_of() { echo "$root/build/windows/varirid-$version-win$(bits_of "$1")-setup.exe"; }
+setup_of() { echo "$root/build/windows/varirid-$VARIRID_VERSION-win$(bits_of "$1")-setup.exe"; }
 
 # The installer of one build: packaging/windows/varirid.nsi, with the list of what its
-# uninstaller removes, file by file, made from the folder.
+# uninstaller removes, file by file, made from the folder. The names, the version and the
+# publisher are those the Debian packages have, as CMake wrote them for this build.
 make_installer() {  # triple folder
   local triple=$1 folder=$2 list=$root/build/windows/$1/uninstall-files.nsh
   {
     (cd "$folder" && find . -type f | sort | sed 's|^\./||; s|/|\\|g; s|.*|  Delete "$INSTDIR\\&"|')
     (cd "$folder" && find . -mindepth 1 -type d | sort -r | sed 's|^\./||; s|/|\\|g; s|.*|  RMDir "$INSTDIR\\&"|')
   } >"$list"
-  makensis -V2 -DNAME="$program_name" -DVERSION="$version" -DPUBLISHER="$publisher" \
-    -DDESCRIPTION="$description" -DBITS="$(bits_of "$triple")" -DFOLDER="$folder" \
+  makensis -V2 -DNAME="$VARIRID_PROGRAM_NAME" -DVERSION="$VARIRID_VERSION" -DPUBLISHER="$VARIRID_PUBLISHER" \
+    -DDESCRIPTION="$VARIRID_DESCRIPTION" -DBITS="$(bits_of "$triple")" -DFOLDER="$folder" \
     -DICON="$root/build/windows/$triple/build/ui/varirid.ico" -DFILES_LIST="$list" \
     -DOUTFILE="$(setup_of "$triple")" "$root/packaging/windows/varirid.nsi"
   echo "installer: $(setup_of "$triple")"
@@ -75,6 +70,7 @@ for triple in "${windows_triples[@]}"; do
     -DCMAKE_BUILD_TYPE=Release -DCMAKE_EXE_LINKER_FLAGS= -DVARIRID_TESTS=OFF -DVARIRID_BENCH=OFF \
     -DQt6_DIR="$qt/lib/cmake/Qt6" -DVARIRID_HOST_RENDER="$root/build/x64/headless/varirid-render" >/dev/null
   nice -n 10 cmake --build "$build" -j2 --target varirid varirid-render
+  source "$build/varirid.env"
 
   rm -rf "$folder"
   mkdir -p "$folder/plugins/platforms" "$folder/plugins/styles" "$folder/translations"
@@ -124,7 +120,7 @@ for triple in "${windows_triples[@]}"; do
   echo "== the installer under wine, $triple"
   if bash "$root/scripts/windows-32-bit.sh" prepare &&
       bash "$root/scripts/windows-32-bit.sh" run bash "$root/scripts/windows-installer-check.sh" \
-        "$varirid_cache/wine32" "$(setup_of "$triple")" "$(bits_of "$triple")" "$program_name" "$version" \
+        "$varirid_cache/wine32" "$(setup_of "$triple")" "$(bits_of "$triple")" "$VARIRID_PROGRAM_NAME" "$VARIRID_VERSION" \
         "$root/build/windows/$triple/installer"; then
     echo "$triple: $(basename "$(setup_of "$triple")") installs, runs and uninstalls"
   else
