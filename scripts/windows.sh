@@ -12,30 +12,11 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 source "$root/scripts/windows-env.sh"
 [ $# -gt 0 ] && windows_triples=("$@")
 
-bash "$root/scripts/windows-deps.sh"
-bash "$root/scripts/windows-qt.sh" "${windows_triples[@]}"
+cd "$root"
+
+bash scripts/windows-deps.sh
+bash scripts/windows-qt.sh "${windows_triples[@]}"
 apt_install qt6-translations-l10n nsis
-
-# The DLLs a program or library imports, by name.
-imports() {
-  "$triple-objdump" -p "$1" | sed -n 's/^\s*DLL Name: //p'
-}
-
-# Copies into FOLDER every DLL that FILE needs and that is not part of Windows itself,
-# following what each copied DLL needs in turn.
-copy_needed() {  # file folder
-  local dll found dir
-  for dll in $(imports "$1"); do
-    [ -f "$2/$dll" ] && continue
-    found=""
-    for dir in "$qt/bin" "/usr/lib/gcc/$triple/12-posix" "/usr/$triple/lib" "/usr/$triple/bin"; do
-      [ -f "$dir/$dll" ] && { found=$dir/$dll; break; }
-    done
-    [ -n "$found" ] || continue  # a system DLL
-    cp "$found" "$2/"
-    copy_needed "$2/$dll" "$2"
-  done
-}
 
 bits_of() { [ "$1" = x86_64-w64-mingw32 ] && echo 64 || echo 32; }
 setup_of() { echo "$root/build/windows/varirid-$VARIRID_VERSION-win$(bits_of "$1")-setup.exe"; }
@@ -57,30 +38,20 @@ make_installer() {  # triple folder
 }
 
 # The Linux varirid-render draws the icon: the same bytes, without wine.
-[ -f "$root/build/x64/build.ninja" ] || (cd "$root" && cmake --preset x64 >/dev/null)
-cmake --build "$root/build/x64" --target varirid-render
+[ -f build/x64/build.ninja ] || cmake --preset x64 >/dev/null
+cmake --build build/x64 --target varirid-render
 
 for triple in "${windows_triples[@]}"; do
-  qt=$varirid_cache/qt6/$triple
+  preset=win$(bits_of "$triple")-window
   build=$root/build/windows/$triple/build
   folder=$root/build/windows/$triple/varirid
   echo "== varirid.exe for $triple"
-  # The Qt DLLs use the shared C++ run time, so the program does too, and ships it.
-  cmake -G Ninja -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/$triple.cmake" \
-    -DCMAKE_BUILD_TYPE=Release -DCMAKE_EXE_LINKER_FLAGS= -DVARIRID_TESTS=OFF -DVARIRID_BENCH=OFF \
-    -DQt6_DIR="$qt/lib/cmake/Qt6" -DVARIRID_HOST_RENDER="$root/build/x64/headless/varirid-render" >/dev/null
-  nice -n 10 cmake --build "$build" -j2 --target varirid varirid-render
+  cmake --preset "$preset" >/dev/null
+  nice -n 10 cmake --build --preset "$preset"
   source "$build/varirid.env"
-
+  # The programs, Qt's plugins and texts, qt.conf and the DLLs (ui/windows/windows.cmake).
   rm -rf "$folder"
-  mkdir -p "$folder/plugins/platforms" "$folder/plugins/styles" "$folder/translations"
-  cp "$build/ui/varirid.exe" "$build/headless/varirid-render.exe" "$folder/"
-  cp "$qt/plugins/platforms/qwindows.dll" "$folder/plugins/platforms/"
-  [ -d "$qt/plugins/styles" ] && cp "$qt"/plugins/styles/*.dll "$folder/plugins/styles/"
-  for file in "$folder"/*.exe "$folder"/plugins/*/*.dll; do copy_needed "$file" "$folder"; done
-  # Qt's message texts in German; a .qm file is the same on every system.
-  cp /usr/share/qt6/translations/qtbase_de.qm "$folder/translations/"
-  printf '[Paths]\nPrefix = .\nPlugins = plugins\nTranslations = translations\n' >"$folder/qt.conf"
+  cmake --install "$build" --component windows_folder --prefix "$folder"
   echo "$folder:"
   (cd "$folder" && find . -type f | sort | sed 's/^/  /')
   make_installer "$triple" "$folder"
