@@ -55,6 +55,7 @@ CONF
 # RELEASE-security and so on (deb-src): other distributions' suites are left out. deb-src
 # takes every such entry with its type made deb-src; backports takes the first one alone,
 # its suite made RELEASE-backports. Comments are dropped.
+# shellcheck disable=SC2016
 apt_sources_awk='
   function wanted(suite) {
     return suite == cn || (mode == "deb-src" && index(suite, cn "-") == 1)

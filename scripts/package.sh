@@ -19,6 +19,7 @@ for preset in x64 x86; do
   case $preset in x64) arch=amd64 emulator=() ;; x86) arch=i386 emulator=(qemu-i386) ;; esac
   cmake --preset "$preset" >/dev/null
   # The version as CMake read it from core/defaults.h for this build.
+  # shellcheck disable=SC1090
   source "build/$preset/varirid.env"
   version=$VARIRID_VERSION
   deb=varirid_${version}_$arch.deb

@@ -48,6 +48,7 @@ for triple in "${windows_triples[@]}"; do
   echo "== varirid.exe for $triple"
   cmake --preset "$preset" >/dev/null
   nice -n 10 cmake --build --preset "$preset"
+  # shellcheck disable=SC1090,SC1091
   source "$build/varirid.env"
   # The programs, Qt's plugins and texts, qt.conf and the DLLs (ui/windows/windows.cmake).
   rm -rf "$folder"
