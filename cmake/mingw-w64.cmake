@@ -42,6 +42,18 @@ set(CMAKE_CROSSCOMPILING_EMULATOR sh "${CMAKE_CURRENT_LIST_DIR}/wine-run.sh"
   "${VARIRID_WINDOWS_CACHE}/${VARIRID_WINE_PREFIX_NAME}"
   "${VARIRID_WINE}")
 
+# The window build's Qt, from scripts/windows-qt.sh; a -DQt6_DIR given to cmake comes first.
+set(varirid_windows_qt "${VARIRID_WINDOWS_CACHE}/qt6/${VARIRID_WINDOWS_TRIPLE}/lib/cmake/Qt6")
+if(NOT Qt6_DIR AND EXISTS "${varirid_windows_qt}")
+  set(Qt6_DIR "${varirid_windows_qt}" CACHE PATH "Qt for Windows" FORCE)
+endif()
+
+# The DLLs a Windows program needs, for the install step's runtime dependency scan: CMake
+# cannot tell the platform from a Linux host, and reads the imports with the cross objdump.
+set(CMAKE_GET_RUNTIME_DEPENDENCIES_PLATFORM windows+pe)
+set(CMAKE_GET_RUNTIME_DEPENDENCIES_TOOL objdump)
+set(CMAKE_GET_RUNTIME_DEPENDENCIES_COMMAND ${VARIRID_WINDOWS_TRIPLE}-objdump)
+
 # Qt's code generators (moc, rcc) are the host's, of the same version as the Windows Qt.
 set(QT_HOST_PATH /usr CACHE PATH "")
 set(QT_HOST_PATH_CMAKE_DIR /usr/lib/x86_64-linux-gnu/cmake CACHE PATH "")

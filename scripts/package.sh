@@ -8,7 +8,6 @@ cd "$(dirname "$0")/.."
 
 bash scripts/setup.sh
 
-version=$(sed -n 's/.* kVersion = "\(.*\)";/\1/p' core/defaults.h)
 out=build/packages
 mkdir -p "$out"
 work=$(mktemp -d)
@@ -18,9 +17,13 @@ fail() { echo "package.sh: $*" >&2; exit 1; }
 
 for preset in x64 x86; do
   case $preset in x64) arch=amd64 emulator=() ;; x86) arch=i386 emulator=(qemu-i386) ;; esac
+  cmake --preset "$preset" >/dev/null
+  # The version as CMake read it from core/defaults.h for this build.
+  # shellcheck disable=SC1090
+  source "build/$preset/varirid.env"
+  version=$VARIRID_VERSION
   deb=varirid_${version}_$arch.deb
   echo "== $deb"
-  cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" --target varirid_package_files
   rm -f "build/$preset/$deb"
   (cd "build/$preset" && cpack >"$work/cpack-$preset.log" 2>&1) || { cat "$work/cpack-$preset.log"; fail "cpack failed"; }

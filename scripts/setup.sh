@@ -18,31 +18,5 @@ i386=(
   libgtest-dev:i386
 )
 
-sudo_cmd=()
-if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
-
-missing=()
-if ! dpkg --print-foreign-architectures | grep -qx i386; then
-  "${sudo_cmd[@]}" dpkg --add-architecture i386
-  missing+=(--update)
-fi
-for p in "${amd64[@]}" "${i386[@]}"; do
-  name=$p
-  case $p in *:*) ;; *) name=$p:amd64 ;; esac
-  if ! dpkg-query -W -f='${Status}' "$name" 2>/dev/null | grep -q 'install ok installed'; then
-    # architecture-independent packages are registered without a suffix
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-  fi
-done
-
-if [ ${#missing[@]} -eq 0 ]; then
-  exit 0
-fi
-export DEBIAN_FRONTEND=noninteractive
-# A new machine may still be running its own package updates when this starts: wait for their
-# lock instead of failing, and try a download again before giving up on it.
-apt_options=(-o DPkg::Lock::Timeout=600 -o Acquire::Retries=3)
-"${sudo_cmd[@]}" apt-get "${apt_options[@]}" update -qq
-pkgs=()
-for p in "${missing[@]}"; do [ "$p" = --update ] || pkgs+=("$p"); done
-[ ${#pkgs[@]} -eq 0 ] || "${sudo_cmd[@]}" apt-get "${apt_options[@]}" install -y -qq --no-install-recommends "${pkgs[@]}"
+source "$(dirname "$0")/apt.sh"
+apt_install "${amd64[@]}" "${i386[@]}"

@@ -37,23 +37,11 @@ run_in_namespace() {
 # qemu-user from the backports suite of the machine's own Debian source, through an apt
 # configuration of its own in the cache: the machine's apt setup is left as it is.
 fetch_qemu() {
-  local dir=$varirid_cache/qemu codename entry
+  local dir=$varirid_cache/qemu
   [ -x "$qemu" ] && return 0
-  codename=$(. /etc/os-release && echo "$VERSION_CODENAME")
   rm -rf "$dir"
-  mkdir -p "$dir/apt/lists/partial" "$dir/apt/cache/archives/partial" "$dir/apt/sources.list.d"
-  # The first entry that names this release, with its suite changed to the backports one.
-  entry=$(awk -v cn="$codename" 'BEGIN { RS = "" } /\nSuites:/ && $0 ~ ("[ \t]" cn "([ \t\n]|$)") { print; exit }' \
-    /etc/apt/sources.list.d/*.sources 2>/dev/null | grep -v '^#' | sed "s/^Suites:.*/Suites: $codename-backports/" || true)
-  if [ -n "$entry" ]; then
-    printf '%s\n' "$entry" >"$dir/apt/sources.list.d/backports.sources"
-  else
-    awk -v cn="$codename" '$1 == "deb" {
-        for (i = 2; i <= NF; i++) if ($i !~ /^\[/ && $i ~ /:\/\//) break
-        if ($(i + 1) == cn) { $(i + 1) = cn "-backports"; print; exit }
-      }' /etc/apt/sources.list >"$dir/apt/sources.list" 2>/dev/null || true
-  fi
-  touch "$dir/apt/sources.list"
+  mkdir -p "$dir/apt/lists/partial" "$dir/apt/cache/archives/partial"
+  apt_sources_like "$dir/apt" "$(. /etc/os-release && echo "$VERSION_CODENAME")" backports
   apt_config_for "$dir/apt" >"$dir/apt/apt.conf"
   export APT_CONFIG=$dir/apt/apt.conf
   apt-get -o Acquire::Retries=3 update -qq

@@ -12,23 +12,7 @@ packages=(
   wine wine64 wine32:i386 googletest dpkg-dev cmake ninja-build
   libjpeg62-turbo-dev libgif-dev
 )
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  sudo_cmd=()
-  [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
-  if ! dpkg --print-foreign-architectures | grep -qx i386; then
-    "${sudo_cmd[@]}" dpkg --add-architecture i386
-  fi
-  export DEBIAN_FRONTEND=noninteractive
-  # A new machine may still be running its own package updates: wait for their lock, and
-  # try a download again before giving up on it.
-  apt_options=(-o DPkg::Lock::Timeout=600 -o Acquire::Retries=3)
-  "${sudo_cmd[@]}" apt-get "${apt_options[@]}" update -qq
-  "${sudo_cmd[@]}" apt-get "${apt_options[@]}" install -y -qq --no-install-recommends "${missing[@]}"
-fi
+apt_install "${packages[@]}"
 
 # The same source versions as the Linux libraries, so that both write the same bytes.
 jpeg_source=$varirid_cache/src/libjpeg-turbo

@@ -1,5 +1,6 @@
 # Sourced by the Windows scripts: where the cache of third-party builds lives, wine's
 # settings, and fetching a Debian source package without touching the system's apt setup.
+source "$(dirname "${BASH_SOURCE[0]}")/apt.sh"
 varirid_cache=${VARIRID_WINDOWS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/varirid-windows}
 export WINEPREFIX=$varirid_cache/wine
 export WINEDEBUG=-all
@@ -13,52 +14,14 @@ wine64_loader() {
   if [ -x /usr/lib/wine/wine64 ]; then echo /usr/lib/wine/wine64; else command -v wine64 || echo wine; fi
 }
 
-# An apt configuration whose sources, lists and downloads all live in FOLDER: the machine's
-# own apt setup stays as it is.
-apt_config_for() {  # folder
-  cat <<CONF
-APT::Sandbox::User "root";
-Dir::Etc::SourceList "$1/sources.list";
-Dir::Etc::SourceParts "$1/sources.list.d";
-Dir::State::Lists "$1/lists";
-Dir::Cache "$1/cache";
-CONF
-}
-
 # A private apt configuration with deb-src entries for the suites this machine installs from,
 # so that the sources match the Linux packages' versions.
 private_apt() {
-  local dir=$varirid_cache/apt codename f
+  local dir=$varirid_cache/apt
   [ -f "$dir/apt.conf" ] && return 0
-  codename=$(. /etc/os-release && echo "$VERSION_CODENAME")
   rm -rf "$dir"
-  mkdir -p "$dir/lists/partial" "$dir/cache/archives/partial" "$dir/sources.list.d"
-  for f in /etc/apt/sources.list.d/*.sources; do
-    [ -e "$f" ] || continue
-    awk -v cn="$codename" '
-      BEGIN { RS = ""; ORS = "\n\n" }
-      {
-        keep = 0; n = split($0, lines, "\n"); out = ""
-        for (i = 1; i <= n; i++) {
-          if (lines[i] ~ /^Suites:/) {
-            m = split(lines[i], words, /[ \t]+/)
-            for (j = 2; j <= m; j++) if (words[j] == cn || index(words[j], cn "-") == 1) keep = 1
-          }
-          if (lines[i] ~ /^Types:/) lines[i] = "Types: deb-src"
-          out = out lines[i] "\n"
-        }
-        if (keep) print out
-      }' "$f" >>"$dir/sources.list.d/debian-src.sources"
-  done
-  for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
-    [ -e "$f" ] || continue
-    awk -v cn="$codename" '$1 == "deb" {
-        for (i = 2; i <= NF; i++) if ($i !~ /^\[/ && $i ~ /:\/\//) break
-        s = $(i + 1)
-        if (s == cn || index(s, cn "-") == 1) { $1 = "deb-src"; print }
-      }' "$f" >>"$dir/sources.list"
-  done
-  touch "$dir/sources.list"
+  mkdir -p "$dir/lists/partial" "$dir/cache/archives/partial"
+  apt_sources_like "$dir" "$(. /etc/os-release && echo "$VERSION_CODENAME")" deb-src
   apt_config_for "$dir" >"$dir/apt.conf.new"
   APT_CONFIG=$dir/apt.conf.new apt-get update -qq
   mv "$dir/apt.conf.new" "$dir/apt.conf"

@@ -12,82 +12,47 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 source "$root/scripts/windows-env.sh"
 [ $# -gt 0 ] && windows_triples=("$@")
 
-bash "$root/scripts/windows-deps.sh"
-bash "$root/scripts/windows-qt.sh" "${windows_triples[@]}"
-for package in qt6-translations-l10n nsis; do
-  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' ||
-    apt-get -o DPkg::Lock::Timeout=600 -o Acquire::Retries=3 install -y -qq --no-install-recommends "$package"
-done
+cd "$root"
 
-# The DLLs a program or library imports, by name.
-imports() {
-  "$triple-objdump" -p "$1" | sed -n 's/^\s*DLL Name: //p'
-}
+bash scripts/windows-deps.sh
+bash scripts/windows-qt.sh "${windows_triples[@]}"
+apt_install qt6-translations-l10n nsis
 
-# Copies into FOLDER every DLL that FILE needs and that is not part of Windows itself,
-# following what each copied DLL needs in turn.
-copy_needed() {  # file folder
-  local dll found dir
-  for dll in $(imports "$1"); do
-    [ -f "$2/$dll" ] && continue
-    found=""
-    for dir in "$qt/bin" "/usr/lib/gcc/$triple/12-posix" "/usr/$triple/lib" "/usr/$triple/bin"; do
-      [ -f "$dir/$dll" ] && { found=$dir/$dll; break; }
-    done
-    [ -n "$found" ] || continue  # a system DLL
-    cp "$found" "$2/"
-    copy_needed "$2/$dll" "$2"
-  done
-}
-
-# The names and the version as the Debian packages have them.
-default_of() { sed -n "s/^inline constexpr const char\* $1 = \"\(.*\)\";/\1/p" "$root/core/defaults.h"; }
-program_name=$(default_of kProgramName)
-version=$(default_of kVersion)
-description=$(default_of kDescription)
-publisher=$(sed -n 's/^set(VARIRID_MAINTAINER "\(.*\) <.*/\1/p' "$root/packaging/CMakeLists.txt")
 bits_of() { [ "$1" = x86_64-w64-mingw32 ] && echo 64 || echo 32; }
-setup_of() { echo "$root/build/windows/varirid-$version-win$(bits_of "$1")-setup.exe"; }
+setup_of() { echo "$root/build/windows/varirid-$VARIRID_VERSION-win$(bits_of "$1")-setup.exe"; }
 
 # The installer of one build: packaging/windows/varirid.nsi, with the list of what its
-# uninstaller removes, file by file, made from the folder.
+# uninstaller removes, file by file, made from the folder. The names, the version and the
+# publisher are those the Debian packages have, as CMake wrote them for this build.
 make_installer() {  # triple folder
   local triple=$1 folder=$2 list=$root/build/windows/$1/uninstall-files.nsh
   {
     (cd "$folder" && find . -type f | sort | sed 's|^\./||; s|/|\\|g; s|.*|  Delete "$INSTDIR\\&"|')
     (cd "$folder" && find . -mindepth 1 -type d | sort -r | sed 's|^\./||; s|/|\\|g; s|.*|  RMDir "$INSTDIR\\&"|')
   } >"$list"
-  makensis -V2 -DNAME="$program_name" -DVERSION="$version" -DPUBLISHER="$publisher" \
-    -DDESCRIPTION="$description" -DBITS="$(bits_of "$triple")" -DFOLDER="$folder" \
+  makensis -V2 -DNAME="$VARIRID_PROGRAM_NAME" -DVERSION="$VARIRID_VERSION" -DPUBLISHER="$VARIRID_PUBLISHER" \
+    -DDESCRIPTION="$VARIRID_DESCRIPTION" -DBITS="$(bits_of "$triple")" -DFOLDER="$folder" \
     -DICON="$root/build/windows/$triple/build/ui/varirid.ico" -DFILES_LIST="$list" \
     -DOUTFILE="$(setup_of "$triple")" "$root/packaging/windows/varirid.nsi"
   echo "installer: $(setup_of "$triple")"
 }
 
 # The Linux varirid-render draws the icon: the same bytes, without wine.
-[ -f "$root/build/x64/build.ninja" ] || (cd "$root" && cmake --preset x64 >/dev/null)
-cmake --build "$root/build/x64" --target varirid-render
+[ -f build/x64/build.ninja ] || cmake --preset x64 >/dev/null
+cmake --build build/x64 --target varirid-render
 
 for triple in "${windows_triples[@]}"; do
-  qt=$varirid_cache/qt6/$triple
+  preset=win$(bits_of "$triple")-window
   build=$root/build/windows/$triple/build
   folder=$root/build/windows/$triple/varirid
   echo "== varirid.exe for $triple"
-  # The Qt DLLs use the shared C++ run time, so the program does too, and ships it.
-  cmake -G Ninja -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/$triple.cmake" \
-    -DCMAKE_BUILD_TYPE=Release -DCMAKE_EXE_LINKER_FLAGS= -DVARIRID_TESTS=OFF -DVARIRID_BENCH=OFF \
-    -DQt6_DIR="$qt/lib/cmake/Qt6" -DVARIRID_HOST_RENDER="$root/build/x64/headless/varirid-render" >/dev/null
-  nice -n 10 cmake --build "$build" -j2 --target varirid varirid-render
-
+  cmake --preset "$preset" >/dev/null
+  nice -n 10 cmake --build --preset "$preset"
+  # shellcheck disable=SC1090,SC1091
+  source "$build/varirid.env"
+  # The programs, Qt's plugins and texts, qt.conf and the DLLs (ui/windows/windows.cmake).
   rm -rf "$folder"
-  mkdir -p "$folder/plugins/platforms" "$folder/plugins/styles" "$folder/translations"
-  cp "$build/ui/varirid.exe" "$build/headless/varirid-render.exe" "$folder/"
-  cp "$qt/plugins/platforms/qwindows.dll" "$folder/plugins/platforms/"
-  [ -d "$qt/plugins/styles" ] && cp "$qt"/plugins/styles/*.dll "$folder/plugins/styles/"
-  for file in "$folder"/*.exe "$folder"/plugins/*/*.dll; do copy_needed "$file" "$folder"; done
-  # Qt's message texts in German; a .qm file is the same on every system.
-  cp /usr/share/qt6/translations/qtbase_de.qm "$folder/translations/"
-  printf '[Paths]\nPrefix = .\nPlugins = plugins\nTranslations = translations\n' >"$folder/qt.conf"
+  cmake --install "$build" --component windows_folder --prefix "$folder"
   echo "$folder:"
   (cd "$folder" && find . -type f | sort | sed 's/^/  /')
   make_installer "$triple" "$folder"
@@ -127,7 +92,7 @@ for triple in "${windows_triples[@]}"; do
   echo "== the installer under wine, $triple"
   if bash "$root/scripts/windows-32-bit.sh" prepare &&
       bash "$root/scripts/windows-32-bit.sh" run bash "$root/scripts/windows-installer-check.sh" \
-        "$varirid_cache/wine32" "$(setup_of "$triple")" "$(bits_of "$triple")" "$program_name" "$version" \
+        "$varirid_cache/wine32" "$(setup_of "$triple")" "$(bits_of "$triple")" "$VARIRID_PROGRAM_NAME" "$VARIRID_VERSION" \
         "$root/build/windows/$triple/installer"; then
     echo "$triple: $(basename "$(setup_of "$triple")") installs, runs and uninstalls"
   else

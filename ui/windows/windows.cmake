@@ -26,3 +26,6 @@ configure_file(windows/varirid.rc.in ${CMAKE_CURRENT_BINARY_DIR}/varirid.rc @ONL
 set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/varirid.rc PROPERTIES
   OBJECT_DEPENDS "${varirid_windows_icon};${varirid_windows_manifest}")
 target_sources(varirid PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/varirid.rc)
+
+# The folder that holds the program on Windows, with Qt's DLLs and plugins.
+include(${CMAKE_CURRENT_SOURCE_DIR}/windows/folder.cmake)

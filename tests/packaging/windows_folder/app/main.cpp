@@ -1,0 +1,3 @@
+#include <string>
+std::string core();
+int main() { return core() == "core" ? 0 : 1; }

@@ -1,0 +1,5 @@
+#include <string>
+#ifndef NAME
+#define NAME core
+#endif
+__declspec(dllexport) std::string NAME() { return "core"; }
