@@ -154,9 +154,10 @@ void SafeFile::openFifo() {
     for (;;) {
         fd_ = safe_file_system::openFifo(fullPath_, waitsForReader_);
         if (fd_ >= 0) break;
-        if (waitsForReader_ && errno == ENXIO) {
+        if (!waitsForReader_) failCreate(errno);  // opened as any file: it does not wait
+        if (errno == ENXIO) {
             waitAWhile(-1);  // no reader yet
-        } else if (!waitsForReader_ || errno != EINTR) {
+        } else if (errno != EINTR) {
             failCreate(errno);
         }
     }
