@@ -13,11 +13,11 @@ std::filesystem::path pathFromUtf8(std::string_view utf8);
 std::string utf8FromPath(const std::filesystem::path& path);
 
 // What separates folders in a path: Windows takes either slash.
-#ifdef _WIN32
-inline constexpr std::string_view kFolderSeparators = "/\\";
-#else
-inline constexpr std::string_view kFolderSeparators = "/";
-#endif
+extern const std::string_view kFolderSeparators;
+
+// `name` as the system compares the names of files: Windows' names differ in case, its
+// files do not, so there its letters A to Z are made small; elsewhere it stays as it is.
+std::string caseFoldedFileName(std::string name);
 
 // std::fopen for a UTF-8 path.
 std::FILE* openFile(const std::string& utf8Path, const char* mode);

@@ -1,14 +1,6 @@
 #include "files/safe_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
-#ifdef _WIN32
-#include <io.h>
-#include <windows.h>
-#else
-#include <poll.h>
-#endif
 
 #include <algorithm>
 #include <atomic>
@@ -21,8 +13,12 @@
 
 #include "core/error.h"
 #include "files/file_path.h"
+#include "files/safe_file_system.h"
+#include "files/system_error.h"
 
 namespace varirid {
+
+using namespace safe_file_system;
 
 namespace {
 
@@ -73,72 +69,12 @@ std::filesystem::path linkTarget(std::filesystem::path path) {
     return path;
 }
 
-// The system calls, with wide paths and binary files on Windows (in text mode every
-// line feed in a picture would gain a carriage return).
-#ifdef _WIN32
-int duplicateStandardOutput() { return ::_dup(1); }
-int64_t positionOf(int fd) { return ::_lseeki64(fd, 0, SEEK_CUR); }
-bool appends(int) { return false; }
-int createNew(const std::string& path) {
-    return ::_wopen(pathFromUtf8(path).c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT,
-                    _S_IREAD | _S_IWRITE);
-}
-int openExisting(const std::string& path) {
-    return ::_wopen(pathFromUtf8(path).c_str(), _O_WRONLY | _O_BINARY | _O_NOINHERIT);
-}
-bool mayWrite(const std::string& path) { return ::_waccess(pathFromUtf8(path).c_str(), 2) == 0; }
-void removeFile(const std::string& path) { ::_wunlink(pathFromUtf8(path).c_str()); }
-// The system's own text for an error code, in UTF-8 and without the closing line break.
-std::string systemMessage(DWORD error) {
-    wchar_t* text = nullptr;
-    const DWORD length = ::FormatMessageW(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0,
-        reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-    std::wstring wide = length > 0 ? std::wstring(text, length) : L"Fehler " + std::to_wstring(error);
-    ::LocalFree(text);
-    while (!wide.empty() && (wide.back() == L'\n' || wide.back() == L'\r' || wide.back() == L' ')) wide.pop_back();
-    return utf8FromPath(std::filesystem::path(wide));
-}
-// rename() does not replace an existing file on Windows; this does, in one step.
-std::string replaceFile(const std::string& from, const std::string& to) {
-    if (::MoveFileExW(pathFromUtf8(from).c_str(), pathFromUtf8(to).c_str(),
-                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        return {};
-    }
-    return systemMessage(::GetLastError());
-}
-#else
-int duplicateStandardOutput() { return ::fcntl(1, F_DUPFD_CLOEXEC, 0); }
-int64_t positionOf(int fd) { return ::lseek(fd, 0, SEEK_CUR); }
-bool appends(int fd) {
-    const int flags = ::fcntl(fd, F_GETFL);
-    return flags >= 0 && (flags & O_APPEND) != 0;
-}
-int createNew(const std::string& path) { return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666); }
-int openExisting(const std::string& path) { return ::open(path.c_str(), O_WRONLY | O_CLOEXEC); }
-bool mayWrite(const std::string& path) { return ::access(path.c_str(), W_OK) == 0; }
-void removeFile(const std::string& path) { ::unlink(path.c_str()); }
-std::string replaceFile(const std::string& from, const std::string& to) {
-    return ::rename(from.c_str(), to.c_str()) == 0 ? std::string() : std::strerror(errno);
-}
-#endif
-
 std::atomic<void (*)()> waitCheck{nullptr};
 
 // One turn of a wait on another process: the check, which may end it, and a pause.
 void waitAWhile(int fd) {
     if (const auto check = waitCheck.load()) check();
-#ifndef _WIN32
-    constexpr int kPauseMs = 50;
-    if (fd < 0) {
-        ::poll(nullptr, 0, kPauseMs);
-    } else {
-        pollfd writable{fd, POLLOUT, 0};
-        ::poll(&writable, 1, kPauseMs);
-    }
-#else
-    (void)fd;
-#endif
+    waitBriefly(fd);
 }
 
 // The group whose commit() puts the files of this thread in place.
@@ -158,11 +94,9 @@ SafeFile::SafeFile(const std::string& path) : fullPath_(path == "-" ? path : abs
     // the right to write, fails here as it would when opened in place.
     std::error_code statusError;
     const auto target = std::filesystem::status(pathFromUtf8(fullPath_), statusError);
-#ifndef _WIN32
     // A loop of links names no file to make either: the rename would put a plain file in
     // place of one of the links.
-    if (statusError && statusError.value() == ELOOP) failCreate(ELOOP);
-#endif
+    if (statusError && isLoopOfLinks(statusError)) failCreate(ELOOP);
     if (std::filesystem::exists(target)) {
         if (std::filesystem::is_directory(target)) failCreate(EISDIR);
         if (!mayWrite(fullPath_)) failCreate(errno);
@@ -217,21 +151,16 @@ void SafeFile::openStandardOutput() {
 // A FIFO's open would wait for its reader where nothing can end the wait: it is tried
 // without waiting, again and again, and its writes wait the same way.
 void SafeFile::openFifo() {
-#ifdef _WIN32
-    fd_ = openExisting(fullPath_);
-    if (fd_ < 0) failCreate(errno);
-#else
-    waitsForReader_ = true;
     for (;;) {
-        fd_ = ::open(fullPath_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        fd_ = safe_file_system::openFifo(fullPath_, waitsForReader_);
         if (fd_ >= 0) break;
+        if (!waitsForReader_) failCreate(errno);  // opened as any file: it does not wait
         if (errno == ENXIO) {
             waitAWhile(-1);  // no reader yet
         } else if (errno != EINTR) {
             failCreate(errno);
         }
     }
-#endif
     noteStart();
 }
 
@@ -277,22 +206,11 @@ void SafeFile::writeAt(uint64_t offset, const void* data, std::size_t size) {
     offset += start_;
     const auto* bytes = static_cast<const unsigned char*>(data);
     while (size > 0) {
-#ifdef _WIN32
-        // No pwrite here: seek, write, and go back, so that plain writes go on where they were.
-        const __int64 was = ::_lseeki64(fd_, 0, SEEK_CUR);
-        if (was < 0 || ::_lseeki64(fd_, static_cast<__int64>(offset), SEEK_SET) < 0) failWrite(errno);
-        const auto chunk = static_cast<unsigned>(std::min<std::size_t>(size, std::size_t{1} << 30));
-        const int written = ::_write(fd_, bytes, chunk);
-        const int error = errno;
-        if (::_lseeki64(fd_, was, SEEK_SET) < 0) failWrite(errno);
-        if (written < 0) failWrite(error);
-#else
-        const ssize_t written = ::pwrite(fd_, bytes, size, static_cast<off_t>(offset));
+        const int64_t written = safe_file_system::writeAt(fd_, bytes, size, offset);
         if (written < 0) {
             if (errno == EINTR) continue;
             failWrite(errno);
         }
-#endif
         if (written == 0) failWrite(EIO);
         bytes += written;
         offset += static_cast<uint64_t>(written);
@@ -302,10 +220,8 @@ void SafeFile::writeAt(uint64_t offset, const void* data, std::size_t size) {
 
 void SafeFile::commit() {
     flushBuffer();
-#ifndef _WIN32
     // A replaced file keeps its permissions; a new one gets the usual 0666 less the umask.
-    if (replacesFile_ && ::fchmod(fd_, replacedMode_) != 0) failWrite(errno);
-#endif
+    if (replacesFile_ && !setPermissions(fd_, replacedMode_)) failWrite(errno);
     const int fd = fd_;
     fd_ = -1;
     if (::close(fd) != 0) failWrite(errno);
@@ -379,11 +295,11 @@ void removeTemporaryFilesAtExit() {
 }
 
 void SafeFile::failCreate(int error) const {
-    throw Error(messages::cannotCreateFile(fullPath_, std::strerror(error)));
+    throw Error(messages::cannotCreateFile(fullPath_, errorText(error)));
 }
 
 void SafeFile::failWrite(int error) const {
-    throw Error(messages::cannotWriteFile(fullPath_, std::strerror(error)));
+    throw Error(messages::cannotWriteFile(fullPath_, errorText(error)));
 }
 
 }  // namespace varirid

@@ -10,6 +10,7 @@
 #include "files/file_path.h"
 #include "image/image_format.h"
 #include "files/safe_file.h"
+#include "files/system_error.h"
 
 namespace varirid {
 
@@ -75,7 +76,7 @@ NumbersOutput::~NumbersOutput() = default;
 namespace {
 
 [[noreturn]] void failStandardOutput() {
-    throw Error(std::string("varirid-render: cannot write standard output: ") + std::strerror(errno));
+    throw Error(std::string("varirid-render: cannot write standard output: ") + errorText(errno));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -62,18 +63,17 @@ private:
     void readReports();
     // Takes how it ended, if it has (with `block`, once it has); true when taken.
     bool takeEnding(bool block);
+    // Lets go of the process and of our ends of its output pipes, once it has ended and
+    // its output is read.
+    void release();
 
-#ifdef _WIN32
-    void* process_ = nullptr;
-    void* input_ = nullptr;
-    void* output_ = nullptr;
-    void* errors_ = nullptr;
-#else
-    int pid_ = -1;
-    int input_ = -1;
-    int output_ = -1;
-    int errors_ = -1;
-#endif
+    // The process and our ends of its pipes, as the system names them: on POSIX systems
+    // its process id and file descriptors, on Windows its handles; kNone for none.
+    static constexpr std::intptr_t kNone = -1;
+    std::intptr_t process_ = kNone;
+    std::intptr_t input_ = kNone;
+    std::intptr_t output_ = kNone;
+    std::intptr_t errors_ = kNone;
     bool exited_ = false;  // its status is taken
     bool ended_ = false;   // finish() has run
     std::string ending_;

@@ -20,6 +20,7 @@
 #include "headless/progress_bar.h"
 #include "core/render.h"
 #include "files/safe_file.h"
+#include "files/system_error.h"
 #include "headless/stop_signals.h"
 #include "core/view.h"
 #include "headless/windows_console.h"
@@ -125,7 +126,7 @@ int finishStandardOutput(int status) {
     const bool flushed = std::fflush(stdout) == 0;
     if (status != 0 || (flushed && std::ferror(stdout) == 0)) return status;
     const int error = errno != 0 ? errno : EIO;
-    std::fprintf(stderr, "varirid-render: cannot write standard output: %s\n", std::strerror(error));
+    std::fprintf(stderr, "varirid-render: cannot write standard output: %s\n", errorText(error).c_str());
     return 1;
 }
 

@@ -152,16 +152,8 @@ std::string folderPath(const std::string& folder) {
 // The frame of the film -o names by `pattern` that the file `name` is, if it is one: its
 // folder is the frames' folder (any spelling of it) and its name a frame's.
 std::optional<int32_t> frameNamed(std::string pattern, std::string name) {
-#ifdef _WIN32
-    // Windows' names differ in case, its files do not.
-    const auto lower = [](std::string& text) {
-        for (char& c : text) {
-            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        }
-    };
-    lower(pattern);
-    lower(name);
-#endif
+    pattern = caseFoldedFileName(std::move(pattern));
+    name = caseFoldedFileName(std::move(name));
     const FramePattern frames(pattern);
     const std::string framesFolder = folderOf(frames.firstName());
     const std::string folder = folderOf(name);

@@ -1,14 +1,8 @@
 #include "headless/progress_bar.h"
 
-#ifdef _WIN32
-#include <io.h>
-#include <windows.h>
-#else
-#include <sys/ioctl.h>
-#include <unistd.h>
-#endif
-
 #include <algorithm>
+
+#include "headless/terminal.h"
 
 namespace varirid {
 
@@ -29,28 +23,6 @@ std::string clockText(double seconds) {
         std::snprintf(text, sizeof text, "%ld:%02ld", total / 60, total % 60);
     }
     return text;
-}
-
-// The terminal's width in columns, or 0 when it cannot be asked.
-int terminalColumns(std::FILE* out) {
-#ifdef _WIN32
-    CONSOLE_SCREEN_BUFFER_INFO info;
-    const auto handle = reinterpret_cast<HANDLE>(::_get_osfhandle(::_fileno(out)));
-    if (!::GetConsoleScreenBufferInfo(handle, &info)) return 0;
-    return info.srWindow.Right - info.srWindow.Left + 1;
-#else
-    winsize size{};
-    if (::ioctl(::fileno(out), TIOCGWINSZ, &size) != 0) return 0;
-    return size.ws_col;
-#endif
-}
-
-bool isTerminal(std::FILE* out) {
-#ifdef _WIN32
-    return ::_isatty(::_fileno(out)) != 0;
-#else
-    return ::isatty(::fileno(out)) == 1;
-#endif
 }
 
 }  // namespace

@@ -312,5 +312,15 @@ TEST(RenderToolOptions, HelpAndVersionWinWhereverTheyStand) {
     }
 }
 
+#ifdef _WIN32
+// Windows' names differ in case, its files do not: a list spelt otherwise than the frames,
+// in its folder or its name, is still one of them.
+TEST(RenderToolOptions, ListInOtherCaseIsAFrameOnWindows) {
+    EXPECT_EQ(complaint({"--frames", "3", "--zoom-to", "0,0", "--zoom-factor", "2", "-o", "Out/F%05d.png", "--manifest",
+                         "out/f00001.PNG"}),
+              "varirid-render: --manifest and -o: the same file as frame 1: 'out/f00001.PNG'\n");
+}
+#endif
+
 }  // namespace
 }  // namespace varirid

@@ -1,6 +1,5 @@
 #include "headless/windows_console.h"
 
-#ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
@@ -11,11 +10,9 @@
 #include <vector>
 
 #include "files/file_path.h"
-#endif
 
 namespace varirid {
 
-#ifdef _WIN32
 char** utf8Arguments(int argc, char** argv) {
     int count = 0;
     wchar_t** wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
@@ -30,10 +27,5 @@ char** utf8Arguments(int argc, char** argv) {
 }
 
 void useBinaryStandardOutput() { ::_setmode(::_fileno(stdout), _O_BINARY); }
-#else
-char** utf8Arguments(int, char** argv) { return argv; }
-
-void useBinaryStandardOutput() {}
-#endif
 
 }  // namespace varirid

@@ -1,14 +1,11 @@
 #include "headless/available_memory.h"
 
-#ifdef __linux__
 #include <algorithm>
 #include <fstream>
 #include <string>
-#endif
 
 namespace varirid {
 
-#ifdef __linux__
 namespace {
 
 // A number of bytes in a control group's file; nullopt for "max" or a file that is not there.
@@ -68,8 +65,5 @@ std::optional<double> availableMemory() {
     }
     return room;
 }
-#else
-std::optional<double> availableMemory() { return std::nullopt; }
-#endif
 
 }  // namespace varirid
