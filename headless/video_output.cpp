@@ -10,6 +10,7 @@
 #include "core/error.h"
 #include "files/file_path.h"
 #include "headless/stop_signals.h"
+#include "headless/tool_messages.h"
 
 namespace varirid {
 
@@ -170,11 +171,7 @@ std::string VideoOutput::endFfmpeg() {
 void VideoOutput::fail(const std::string& reason) {
     if (feeder_.joinable()) waitForFeeder();
     const std::string ending = endFfmpeg();
-    std::string text = "varirid-render: ffmpeg failed";
-    if (!ending.empty()) text += " (" + ending + ")";
-    const std::string last = reason.empty() ? ffmpeg_.lastLine() : reason;
-    if (!last.empty()) text += ": " + last;
-    throw Error(text);
+    throw Error(tool::ffmpegFailed(ending, reason.empty() ? ffmpeg_.lastLine() : reason));
 }
 
 void VideoOutput::finish() {
