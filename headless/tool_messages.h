@@ -44,4 +44,11 @@ std::string framesKept(int32_t kept, int32_t toMake);
 // `detail` why the video does not count, or ffmpeg's last line of errors ("" for none).
 std::string ffmpegFailed(std::string_view ending, std::string_view detail);
 
+// The details of a video that does not count although ffmpeg ended well: no count of the
+// frames it encoded, a count (as ffmpeg reported it, "" for none) other than `frames`, a
+// file left empty.
+inline constexpr const char* kFfmpegCountedNoFrames = "it reported no count of the frames it encoded";
+std::string ffmpegEncodedOnly(std::string_view encoded, int32_t frames);
+inline constexpr const char* kFfmpegWroteNothing = "it wrote an empty video";
+
 }  // namespace varirid::tool

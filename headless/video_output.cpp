@@ -188,16 +188,13 @@ void VideoOutput::finish() {
     if (!endFfmpeg().empty() || !ffmpeg_.lastLine().empty()) fail();
     // Then what can be checked without reading the file back: ffmpeg's own count of the
     // frames it encoded, and a file that holds something.
-    if (ffmpeg_.reported("progress") != "end") fail("it reported no count of the frames it encoded");
+    if (ffmpeg_.reported("progress") != "end") fail(tool::kFfmpegCountedNoFrames);
     const std::string encoded = trimmed(ffmpeg_.reported("frame"));
-    if (encoded != std::to_string(frames_)) {
-        fail("it encoded " + (encoded.empty() ? std::string("no") : encoded) + " of the " + std::to_string(frames_) +
-             " frames");
-    }
+    if (encoded != std::to_string(frames_)) fail(tool::ffmpegEncodedOnly(encoded, frames_));
     if (!file_.writesDirectly()) {
         std::error_code error;
         if (std::filesystem::file_size(pathFromUtf8(file_.writtenPath()), error) == 0 && !error) {
-            fail("it wrote an empty video");
+            fail(tool::kFfmpegWroteNothing);
         }
     }
     file_.commit();
