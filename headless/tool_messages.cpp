@@ -54,7 +54,7 @@ std::string ffmpegFailed(std::string_view ending, std::string_view detail) {
     return text;
 }
 
-std::string ffmpegEncodedOnly(std::string_view encoded, int32_t frames) {
+std::string ffmpegEncodedOnly(std::string_view encoded, int64_t frames) {
     return "it encoded " + (encoded.empty() ? std::string("no") : std::string(encoded)) + " of the " +
            std::to_string(frames) + " frames";
 }

@@ -48,7 +48,7 @@ std::string ffmpegFailed(std::string_view ending, std::string_view detail);
 // frames it encoded, a count (as ffmpeg reported it, "" for none) other than `frames`, a
 // file left empty.
 inline constexpr const char* kFfmpegCountedNoFrames = "it reported no count of the frames it encoded";
-std::string ffmpegEncodedOnly(std::string_view encoded, int32_t frames);
+std::string ffmpegEncodedOnly(std::string_view encoded, int64_t frames);
 inline constexpr const char* kFfmpegWroteNothing = "it wrote an empty video";
 
 }  // namespace varirid::tool
