@@ -278,8 +278,8 @@ const OptionRow* readerOf(std::string_view name) {
 }
 
 // The two forms of the usage's synopsis, option by option: "[" marks one that may be left
-// out, "" starts a line; an item that is no option's name is printed as it is. Each option
-// takes its value's name from the table.
+// out, "" starts a line; an item that is no option is printed as it is. Each option takes
+// its value's name from the table.
 constexpr std::string_view kPictureForm[] = {
     "[--size]", "[--bounds]", "[--fit]", "[--depth]", "[--param1]", "[--param2]", "",
     "[--factor]", "[--auto-colour]", "[--julia]", "[--compute-only]", "",
@@ -307,6 +307,8 @@ std::string synopsis(const std::string_view (&form)[N]) {
         const std::string_view name = optional ? item.substr(1, item.size() - 2) : item;
         const OptionRow* row = readerOf(name);
         if (!row) {
+            // A name the table lacks would show an option that the parser does not take.
+            if (name.starts_with('-')) throw std::logic_error(std::string(name).append(": not in the option table"));
             text += item;
             continue;
         }
