@@ -1,9 +1,13 @@
 #pragma once
 
-// Every message the program shows, in German, in one place. One rule for punctuation: a
-// message is kept without a closing period; the error box adds it, the command line prints
-// the message as it is. Menu captions and box titles belong to the window, not here.
+// Every message of the window and of the render pass, in German, in one place: what the
+// window shows and what a pass, a picture writer or a file raises, which varirid-render
+// prints as it is. The command line's own texts (its arguments, standard output, ffmpeg) are
+// English and come from headless/tool_messages.h. One rule for punctuation: a message is
+// kept without a closing period; the error box adds it, the command line prints the message
+// as it is. Menu captions and box titles belong to the window, not here.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -29,8 +33,13 @@ inline constexpr const char* kStopped = "Abgebrochen";
 // Saving and copying the picture.
 inline constexpr const char* kEmptyPicture = "Ein leeres Bild kann nicht gespeichert werden";
 inline constexpr const char* kTooLargeForBmp = "Das Bild ist für eine BMP-Datei zu groß";
-inline constexpr const char* kTooLargeForGif = "Das Bild ist für eine GIF-Datei zu groß (höchstens 65535 Pixel je Seite)";
-inline constexpr const char* kTooLargeForJpeg = "Das Bild ist für eine JPEG-Datei zu groß (höchstens 65500 Pixel je Seite)";
+// `maxSide`: the format's limit, kGifMaxSide and kJpegMaxSide in image/image_format.h.
+inline std::string tooLargeForGif(int32_t maxSide) {
+    return "Das Bild ist für eine GIF-Datei zu groß (höchstens " + std::to_string(maxSide) + " Pixel je Seite)";
+}
+inline std::string tooLargeForJpeg(int32_t maxSide) {
+    return "Das Bild ist für eine JPEG-Datei zu groß (höchstens " + std::to_string(maxSide) + " Pixel je Seite)";
+}
 inline constexpr const char* kClipboardRefused =
     "Zwischenablage (das System hat sie nicht übergeben) kann nicht geöffnet werden";
 

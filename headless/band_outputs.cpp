@@ -3,14 +3,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 
 #include "core/count_engine.h"
 #include "core/error.h"
-#include "files/file_path.h"
 #include "image/image_format.h"
 #include "files/safe_file.h"
-#include "files/system_error.h"
+#include "headless/tool_messages.h"
 
 namespace varirid {
 
@@ -27,36 +25,36 @@ constexpr int64_t kCountingPixels = int64_t{1} << 17;
 // ...and rows enough in a band that every thread of the pass has a share of it to take.
 constexpr int64_t kCountingRows = 32;
 
-bool writesRows(const Options& options) {
-    return options.countsFile || options.coloursFile || options.pictureFile;
-}
-
 }  // namespace
 
-int32_t bandRows(const Options& options) {
-    if (options.band) return *options.band;
-    const int64_t width = std::max(options.width, 1);
-    int64_t rows = kBandPixels / width;
+int32_t bandRows(std::optional<int32_t> given, int32_t width, bool writesRows) {
+    if (given) return *given;
+    const int64_t columns = std::max(width, 1);
+    int64_t rows = kBandPixels / columns;
     // Never more than the default, so that a render fits wherever it did.
-    if (!writesRows(options)) rows = std::min(rows, std::max(kCountingPixels / width, kCountingRows));
+    if (!writesRows) rows = std::min(rows, std::max(kCountingPixels / columns, kCountingRows));
     return static_cast<int32_t>(std::clamp<int64_t>(rows, 1, INT32_MAX));
 }
 
-double renderBytes(const Options& options, int32_t band) {
-    const double width = options.width;
-    const double rows = std::min(band, options.height);
+double renderBytes(const RenderJob& job) {
+    const Drawing& drawing = job.drawing;
+    const bool video = job.film && job.film->video;
+    std::optional<ImageFormat> format;
+    if (job.picture) format = job.picture->format;
+    if (job.film && job.film->pictures) format = job.film->pictures->format;
+    const double width = drawing.width;
+    const double rows = std::min(drawing.band, drawing.height);
     const double bandPixels = width * rows;
     double bytes = 8 * (width + 1) + 8 * (rows + 1);
-    bytes += 4 * bandPixels;                            // counts
-    if (options.pictureFile) bytes += 4 * bandPixels;   // pixels
-    if (options.countsFile) bytes += 4 * bandPixels;
-    if (options.coloursFile) bytes += 4 * bandPixels;
-    const FilmOutput film = filmOutputOf(options);
-    if (film == FilmOutput::Mkv || film == FilmOutput::Mp4) {
+    bytes += 4 * bandPixels;                           // counts
+    if (video || format) bytes += 4 * bandPixels;      // pixels
+    if (job.counts) bytes += 4 * bandPixels;
+    if (job.colours) bytes += 4 * bandPixels;
+    if (video) {
         // The frame being drawn, and the one before it on its way to the encoder.
-        bytes += 2 * 4 * width * static_cast<double>(options.height);
-    } else if (options.pictureFile) {
-        switch (*imageFormatOf(*options.pictureFile)) {
+        bytes += 2 * 4 * width * static_cast<double>(drawing.height);
+    } else if (format) {
+        switch (*format) {
             case ImageFormat::Bmp: bytes += 4 * bandPixels; break;  // the band in file order
             case ImageFormat::Gif: bytes += 32 * width; break;      // indices and error rows
             default: bytes += 3 * width; break;                     // one row of samples
@@ -65,10 +63,8 @@ double renderBytes(const Options& options, int32_t band) {
     return bytes;
 }
 
-NumbersOutput::NumbersOutput(const std::string& path) {
-    // Standard output under any of its names takes the values as they come, through the
-    // program's own stream.
-    if (!isStandardOutput(path)) file_ = std::make_unique<SafeFile>(path);
+NumbersOutput::NumbersOutput(const NumbersFile& file) {
+    if (file.destination == Destination::File) file_ = std::make_unique<SafeFile>(file.path);
 }
 
 NumbersOutput::~NumbersOutput() = default;
@@ -76,7 +72,7 @@ NumbersOutput::~NumbersOutput() = default;
 namespace {
 
 [[noreturn]] void failStandardOutput() {
-    throw Error(std::string("varirid-render: cannot write standard output: ") + errorText(errno));
+    throw Error(tool::cannotWriteStandardOutput(errno));
 }
 
 }  // namespace
@@ -104,16 +100,16 @@ void NumbersOutput::commit() {
     }
 }
 
-std::unique_ptr<PictureWriter> openPicture(const Options& options, const std::string& path) {
-    return openPictureWriter(*imageFormatOf(path), options.width, options.height, path, options.threads.value_or(0));
+std::unique_ptr<PictureWriter> openPicture(const Drawing& drawing, ImageFormat format, const std::string& path) {
+    return openPictureWriter(format, drawing.width, drawing.height, path, drawing.threads);
 }
 
-BandOutputs::BandOutputs(const Options& options, const PassControl& stop, RunProgress progress,
+BandOutputs::BandOutputs(const RenderJob& job, const PassControl& stop, RunProgress progress,
                          std::unique_ptr<PictureWriter> picture)
-    : picture_(std::move(picture)), stop_(stop), height_(options.height), progress_(std::move(progress)) {
+    : picture_(std::move(picture)), stop_(stop), height_(job.drawing.height), progress_(std::move(progress)) {
     passes_ = picture_ ? picture_->passes() : 1;
-    if (options.countsFile) counts_ = std::make_unique<NumbersOutput>(*options.countsFile);
-    if (options.coloursFile) colours_ = std::make_unique<NumbersOutput>(*options.coloursFile);
+    if (job.counts) counts_ = std::make_unique<NumbersOutput>(*job.counts);
+    if (job.colours) colours_ = std::make_unique<NumbersOutput>(*job.colours);
 }
 
 BandOutputs::~BandOutputs() = default;

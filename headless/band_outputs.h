@@ -5,12 +5,13 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "headless/options.h"
 #include "image/picture_writer.h"
 #include "headless/progress_bar.h"
+#include "headless/render_job.h"
 #include "core/render.h"
 
 namespace varirid {
@@ -18,21 +19,22 @@ namespace varirid {
 class PassControl;
 class SafeFile;
 
-// The rows of a band: --band, or by default about 2 million pixels when the band's rows
-// are written, and a band that stays in the cache when nothing but the status is.
-int32_t bandRows(const Options& options);
+// The rows of a band of pictures `width` pixels wide: `given` (--band), or by default about
+// 2 million pixels when the band's rows are written, and a band that stays in the cache
+// when nothing but the status is.
+int32_t bandRows(std::optional<int32_t> given, int32_t width, bool writesRows);
 
-// The bytes a render holds at once, roughly: the plane coordinates of every column and of
-// one band's rows, that band's counts, its pixels when there is a picture to write, and
-// the bytes of each output. Counted in double, which does not overflow for any size.
-double renderBytes(const Options& options, int32_t band);
+// The bytes a render of `job` holds at once, roughly: the plane coordinates of every column
+// and of one band's rows, that band's counts, its pixels when there is a picture to write,
+// and the bytes of each output. Counted in double, which does not overflow for any size.
+double renderBytes(const RenderJob& job);
 
 // --counts or --colours: little-endian signed 32-bit values, written as the bands come;
 // a file is put in place only when the pass has succeeded, standard output (under any of
 // its names) takes them at once.
 class NumbersOutput {
 public:
-    explicit NumbersOutput(const std::string& path);
+    explicit NumbersOutput(const NumbersFile& file);
     ~NumbersOutput();
     NumbersOutput(const NumbersOutput&) = delete;
     NumbersOutput& operator=(const NumbersOutput&) = delete;
@@ -45,9 +47,8 @@ private:
     std::vector<unsigned char> bytes_;
 };
 
-// The writer of a picture file named `path`, of the type its extension names, with the
-// size and the threads of `options`.
-std::unique_ptr<PictureWriter> openPicture(const Options& options, const std::string& path);
+// The writer of a picture file `path` in `format`, with the size and the threads of `drawing`.
+std::unique_ptr<PictureWriter> openPicture(const Drawing& drawing, ImageFormat format, const std::string& path);
 
 // Where a picture stands in a run of several, for the progress bar: `before` of `total`
 // pictures are done, and `label` goes first on the line.
@@ -59,12 +60,12 @@ struct RunProgress {
 };
 
 // Everything a render writes, fed band by band: `picture` (may be null) and the numbers
-// files of `options`; the files are opened first, so that a name that cannot be written
+// files of `job`; the files are opened first, so that a name that cannot be written
 // fails before the render rather than after it. A band after a stop request ends the pass
 // by PassStopped, before the progress bar moves on.
 class BandOutputs : public BandSink {
 public:
-    BandOutputs(const Options& options, const PassControl& stop, RunProgress progress,
+    BandOutputs(const RenderJob& job, const PassControl& stop, RunProgress progress,
                 std::unique_ptr<PictureWriter> picture);
     ~BandOutputs() override;
 

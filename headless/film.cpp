@@ -16,6 +16,7 @@
 #include "headless/progress_bar.h"
 #include "files/safe_file.h"
 #include "headless/stop_signals.h"
+#include "headless/tool_messages.h"
 #include "headless/video_output.h"
 
 namespace varirid {
@@ -24,24 +25,24 @@ namespace {
 
 // The list goes out line by line as the plan makes it, so that a film's length is not
 // bounded by memory. A stop asked for while a long list is written ends it there.
-void writeManifest(const std::string& path, const FilmPlan& plan) {
+void writeManifest(const ManifestFile& manifest, const FilmPlan& plan) {
     int32_t lines = 0;
     const auto checkStop = [&] {
         if ((++lines & 0xFFFF) == 0) stopIfAsked();
     };
-    if (path == "-") {
+    if (manifest.destination == Destination::StandardOutput) {
         plan.writeManifest([&](const std::string& line) {
             if (std::fwrite(line.data(), 1, line.size(), stdout) != line.size()) {
-                throw Error("varirid-render: cannot write standard output");
+                throw Error(tool::cannotWriteStandardOutput());
             }
             checkStop();
         });
-        if (std::fflush(stdout) != 0) throw Error("varirid-render: cannot write standard output");
+        if (std::fflush(stdout) != 0) throw Error(tool::cannotWriteStandardOutput());
         return;
     }
     // Written whole under another name and renamed: parts of a film made at once on
     // several machines all write these same bytes, and a reader never sees half of them.
-    SafeFile file(path);
+    SafeFile file(manifest.path);
     plan.writeManifest([&](const std::string& line) {
         file.write(line.data(), line.size());
         checkStop();
@@ -64,51 +65,44 @@ void makeFolderFor(const std::string& path) {
 
 }  // namespace
 
-VideoEncoder findVideoEncoder(const Options& options) {
-    const FilmOutput output = filmOutputOf(options);
-    if (output != FilmOutput::Mkv && output != FilmOutput::Mp4) return {};
+VideoEncoder findVideoEncoder(const RenderJob& job) {
+    if (!job.film || !job.film->video) return {};
     if (auto path = findProgram("ffmpeg")) return {*path, {}};
-    return {{}, "varirid-render: -o: a video is encoded by the program ffmpeg, which is not on the PATH "
-                "(on Debian: apt install ffmpeg); or make the frames as pictures"};
+    return {{}, tool::noVideoEncoder()};
 }
 
-void makeFilm(const Options& options, const ViewRecord& start, const PictureRun& run, const VideoEncoder& encoder) {
-    const FilmPlan plan({start.Links, start.Rechts, start.Oben, start.Unten}, (*options.zoomTo)[0],
-                        (*options.zoomTo)[1], *options.zoomFactor, *options.frames, start.Tiefe,
-                        options.depthEnd.value_or(start.Tiefe));
-    const FilmOutput output = filmOutputOf(options);
-    std::optional<FramePattern> pattern;
-    if (output == FilmOutput::Pictures) pattern.emplace(*options.pictureFile);
+void makeFilm(const RenderJob& job, const ViewRecord& start, const PictureRun& run, const VideoEncoder& encoder) {
+    const Film& film = *job.film;
+    const Drawing& drawing = job.drawing;
+    const FilmPlan plan(start.bounds(), film.zoomTo.x, film.zoomTo.y, film.zoomFactor, film.frames, start.Tiefe,
+                        film.depthEnd.value_or(start.Tiefe));
+    const FramePictures* pictures = film.pictures ? &*film.pictures : nullptr;
 
-    const auto [first, last] = framesToMake(options);
+    const int32_t first = film.first;
+    const int32_t last = film.last;
     // The frames of the range that are there already, whole, one bit each.
     std::vector<bool> kept;
     int32_t toMake = last - first + 1;
-    if (options.skipExisting && pattern) {
+    if (pictures && pictures->skipExisting) {
         kept.resize(static_cast<std::size_t>(toMake));
         for (int32_t k = first; k <= last; ++k) {
-            if (isWholePicture(pattern->name(k))) {
+            if (isWholePicture(pictures->names.name(k))) {
                 kept[static_cast<std::size_t>(k - first)] = true;
                 --toMake;
             }
         }
-        const int32_t keptCount = last - first + 1 - toMake;
-        std::fprintf(stderr, "varirid-render: %d %s kept, %d to make\n", keptCount, keptCount == 1 ? "frame" : "frames",
-                     toMake);
+        std::fprintf(stderr, "%s\n", tool::framesKept(last - first + 1 - toMake, toMake).c_str());
     }
-    if (pattern) makeFolderFor(pattern->firstName());
-    if (options.pictureFile && !pattern) makeFolderFor(*options.pictureFile);
-    const auto manifest = manifestPath(options);
-    if (manifest && *manifest != "-") makeFolderFor(*manifest);
+    if (pictures) makeFolderFor(pictures->names.firstName());
+    if (film.video) makeFolderFor(film.video->path);
+    if (film.manifest && film.manifest->destination == Destination::File) makeFolderFor(film.manifest->path);
 
     std::unique_ptr<VideoOutput> video;
-    if (output == FilmOutput::Mkv || output == FilmOutput::Mp4) {
-        video = std::make_unique<VideoOutput>(encoder.path,
-                                              output == FilmOutput::Mkv ? VideoCodec::Ffv1 : VideoCodec::H264,
-                                              options.width, options.height, options.fps.value_or(kDefaultFps),
-                                              *options.pictureFile);
+    if (film.video) {
+        video = std::make_unique<VideoOutput>(encoder.path, film.video->codec, drawing.width, drawing.height,
+                                              film.video->fps, film.video->path);
     }
-    if (manifest) writeManifest(*manifest, plan);
+    if (film.manifest) writeManifest(*film.manifest, plan);
 
     const auto total = static_cast<double>(toMake);
     int32_t made = 0;
@@ -118,19 +112,16 @@ void makeFilm(const Options& options, const ViewRecord& start, const PictureRun&
         const FrameView frame = walk.view();
         ViewRecord view = start;
         view.Tiefe = frame.depth;
-        view.Links = frame.bounds[0];
-        view.Rechts = frame.bounds[1];
-        view.Oben = frame.bounds[2];
-        view.Unten = frame.bounds[3];
+        view.setBounds(frame.bounds);
         std::unique_ptr<PictureWriter> picture;
-        if (pattern) picture = openPicture(options, pattern->name(k));
+        if (pictures) picture = openPicture(drawing, pictures->format, pictures->names.name(k));
         if (video) picture = video->nextFrame();
         const std::string label = std::to_string(made) + "/" + std::to_string(toMake) + " frames";
-        BandOutputs outputs(options, stopControl(), RunProgress{run.progress, static_cast<double>(made), total, label},
+        BandOutputs outputs(job, stopControl(), RunProgress{run.progress, static_cast<double>(made), total, label},
                             std::move(picture));
         for (int pass = 0; pass < outputs.passes(); ++pass) {
             outputs.startPass(pass);
-            Zeichnen(view, run.switches, run.platform, run.band, outputs);
+            Zeichnen(view, drawing.switches, run.platform, drawing.band, outputs);
         }
         outputs.commit();
         ++made;

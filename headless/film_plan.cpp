@@ -12,7 +12,7 @@
 
 namespace varirid {
 
-FilmPlan::FilmPlan(const std::array<double, 4>& start, double x, double y, double factor, int32_t frames,
+FilmPlan::FilmPlan(const Bounds& start, double x, double y, double factor, int32_t frames,
                    int32_t startDepth, int32_t endDepth)
     : start_(start), x_(x), y_(y), factor_(factor), frames_(frames), startDepth_(startDepth), endDepth_(endDepth) {}
 
@@ -20,10 +20,10 @@ FrameView FilmPlan::scaled(int32_t k, double scale) const {
     // Frame 0 is the start view itself: P + (B - P) need not give B back to the bit.
     if (k == 0) return {start_, startDepth_};
     FrameView view{};
-    view.bounds[0] = x_ + (start_[0] - x_) / scale;
-    view.bounds[1] = x_ + (start_[1] - x_) / scale;
-    view.bounds[2] = y_ + (start_[2] - y_) / scale;
-    view.bounds[3] = y_ + (start_[3] - y_) / scale;
+    view.bounds.Links = x_ + (start_.Links - x_) / scale;
+    view.bounds.Rechts = x_ + (start_.Rechts - x_) / scale;
+    view.bounds.Oben = y_ + (start_.Oben - y_) / scale;
+    view.bounds.Unten = y_ + (start_.Unten - y_) / scale;
     view.depth = interpolatedDepth(startDepth_, endDepth_, k, frames_);
     return view;
 }
@@ -36,7 +36,8 @@ FrameWalk::FrameWalk(const FilmPlan& plan, int32_t first) : plan_(plan), k_(firs
 
 std::string manifestLine(int32_t k, const FrameView& view) {
     std::string line = std::to_string(k);
-    for (const double bound : view.bounds) {
+    const Bounds& b = view.bounds;
+    for (const double bound : {b.Links, b.Rechts, b.Oben, b.Unten}) {
         line += '\t';
         line += hexFloat(bound);
     }

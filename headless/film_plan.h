@@ -3,27 +3,26 @@
 // A zoom film: a run of ordinary views, each the start view scaled about one point of the
 // plane, frame by frame, and the names and the list its frames are written under.
 
-#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "core/view.h"
+
 namespace varirid {
 
-// One frame: the four bounds as --bounds takes them (Links, Rechts, Oben, Unten) and its depth.
+// One frame: its four bounds and its depth.
 struct FrameView {
-    std::array<double, 4> bounds;
+    Bounds bounds;
     int32_t depth;
-
-    bool operator==(const FrameView&) const = default;
 };
 
 class FilmPlan {
 public:
     // Frame 0 is `start` at `startDepth`; each frame is `factor` times narrower than the one
     // before, about the point (x, y); the depth goes linearly to `endDepth` at the last frame.
-    FilmPlan(const std::array<double, 4>& start, double x, double y, double factor, int32_t frames,
+    FilmPlan(const Bounds& start, double x, double y, double factor, int32_t frames,
              int32_t startDepth, int32_t endDepth);
 
     int32_t frames() const { return frames_; }
@@ -34,8 +33,8 @@ public:
     FrameView frame(int32_t k) const;
 
     // The list of the frames, written as it goes: `write` takes the header line, then a
-    // line a frame with its number, its bounds as hexadecimal floating point and its
-    // depth, separated by tabs; every line ends in '\n'. Nothing is kept: the list may
+    // line a frame with its number, its bounds as hexadecimal floating point in the order
+    // --bounds takes them (Links, Rechts, Oben, Unten) and its depth, separated by tabs; every line ends in '\n'. Nothing is kept: the list may
     // be far larger than memory.
     template <typename Write>
     void writeManifest(Write&& write) const;
@@ -45,7 +44,7 @@ private:
 
     FrameView scaled(int32_t k, double scale) const;
 
-    std::array<double, 4> start_;
+    Bounds start_;
     double x_;
     double y_;
     double factor_;

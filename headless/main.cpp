@@ -4,7 +4,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <new>
 #include <stdexcept>
 
@@ -18,10 +17,11 @@
 #include "headless/film.h"
 #include "headless/options.h"
 #include "headless/progress_bar.h"
+#include "headless/render_job.h"
 #include "core/render.h"
 #include "files/safe_file.h"
-#include "files/system_error.h"
 #include "headless/stop_signals.h"
+#include "headless/tool_messages.h"
 #include "core/view.h"
 #include "headless/windows_console.h"
 
@@ -41,37 +41,27 @@ public:
     PassControl* passControl() override { return &stopControl(); }
 };
 
-// Whether one of the outputs goes to standard output, under any of its names.
-bool writesStandardOutput(const Options& options) {
-    for (const auto* name : {&options.countsFile, &options.coloursFile, &options.pictureFile}) {
-        if (*name && isStandardOutput(**name)) return true;
-    }
-    return false;
-}
-
-int run(const Options& options) {
+int run(const RenderJob& job) {
+    const Drawing& drawing = job.drawing;
     ViewRecord view;
     setCreationValues(view);
-    if (options.depth) view.Tiefe = *options.depth;
-    if (options.param1) view.Param1 = *options.param1;
-    if (options.param2) view.Param2 = *options.param2;
-    if (options.factor) view.Skalefaktor = *options.factor;
-    // Pixels are drawn only for a picture file: the status and the numbers need none.
-    view.Onlycalc = options.computeOnly || !options.pictureFile;
-    if (options.threads) setEngineThreads(*options.threads);
+    if (drawing.depth) view.Tiefe = *drawing.depth;
+    if (drawing.param1) view.Param1 = *drawing.param1;
+    if (drawing.param2) view.Param2 = *drawing.param2;
+    if (drawing.factor) view.Skalefaktor = *drawing.factor;
+    view.Onlycalc = !drawing.drawsPixels;
+    if (drawing.threads > 0) setEngineThreads(drawing.threads);
 
-    RenderToolPlatform platform(options.width, options.height);
-    platform.separator = options.decimal;
-    const PassSwitches switches{options.autoColour, options.julia};
-    const int32_t band = bandRows(options);
+    RenderToolPlatform platform(drawing.width, drawing.height);
+    platform.separator = drawing.decimal;
     // Where the system hands out memory it may not have, a render that needs more than
     // there is would be killed half way; it ends here instead, before any file is opened.
-    if (const auto available = availableMemory(); available && renderBytes(options, band) > *available) {
+    if (const auto available = availableMemory(); available && renderBytes(job) > *available) {
         throw std::bad_alloc();
     }
 
     // A video needs ffmpeg: without it, nothing is computed.
-    const VideoEncoder encoder = findVideoEncoder(options);
+    const VideoEncoder encoder = findVideoEncoder(job);
     if (!encoder.missing.empty()) {
         std::fprintf(stderr, "%s\n", encoder.missing.c_str());
         return 2;
@@ -82,26 +72,18 @@ int run(const Options& options) {
     // reader), as it ends the pass.
     setWaitCheck(stopIfAsked);
     try {
-        if (options.bounds) {
-            const auto& b = *options.bounds;
-            view.Links = b[0];
-            view.Rechts = b[1];
-            view.Oben = b[2];
-            view.Unten = b[3];
-            if (options.fit) BreiteAnpassen(view, options.width, options.height);
-        } else {
-            BreiteAnpassen(view, options.width, options.height);
-        }
-        ProgressBar progress(stderr, !options.quiet);
-        if (options.frames) {
-            makeFilm(options, view, PictureRun{platform, switches, band, progress}, encoder);
+        if (drawing.bounds) view.setBounds(*drawing.bounds);
+        if (drawing.fit) BreiteAnpassen(view, drawing.width, drawing.height);
+        ProgressBar progress(stderr, job.progressBar);
+        if (job.film) {
+            makeFilm(job, view, PictureRun{platform, progress}, encoder);
             return 0;
         }
-        BandOutputs outputs(options, stopControl(), RunProgress{progress, 0, 1, {}},
-                            options.pictureFile ? openPicture(options, *options.pictureFile) : nullptr);
+        BandOutputs outputs(job, stopControl(), RunProgress{progress, 0, 1, {}},
+                            job.picture ? openPicture(drawing, job.picture->format, job.picture->path) : nullptr);
         for (int pass = 0; pass < outputs.passes(); ++pass) {
             outputs.startPass(pass);
-            Zeichnen(view, switches, platform, band, outputs);
+            Zeichnen(view, drawing.switches, platform, drawing.band, outputs);
         }
         progress.clear();
         outputs.commit();
@@ -111,9 +93,8 @@ int run(const Options& options) {
     } catch (const PassStopped&) {
         return 128 + stopSignal();
     }
-    if (options.status) {
-        // Beside an output on standard output, the text would end up among its bytes.
-        std::fprintf(writesStandardOutput(options) ? stderr : stdout, "%s\n", platform.statusText().c_str());
+    if (job.status != StatusText::None) {
+        std::fprintf(job.status == StatusText::StandardError ? stderr : stdout, "%s\n", platform.statusText().c_str());
     }
     return 0;
 }
@@ -126,7 +107,7 @@ int finishStandardOutput(int status) {
     const bool flushed = std::fflush(stdout) == 0;
     if (status != 0 || (flushed && std::ferror(stdout) == 0)) return status;
     const int error = errno != 0 ? errno : EIO;
-    std::fprintf(stderr, "varirid-render: cannot write standard output: %s\n", errorText(error).c_str());
+    std::fprintf(stderr, "%s\n", tool::cannotWriteStandardOutput(error).c_str());
     return 1;
 }
 
@@ -135,25 +116,25 @@ int render(int argc, char** argv) {
     useBinaryStandardOutput();
     switch (askedFor(argc, argv)) {
         case Asked::Help: std::fputs(usage().c_str(), stdout); return 0;
-        case Asked::Version: std::printf("varirid-render %s\n", defaults::kVersion); return 0;
+        case Asked::Version: std::fputs(tool::versionText().c_str(), stdout); return 0;
         case Asked::Render: break;
     }
-    Options options;
+    RenderJob job;
     try {
-        options = parseArguments(argc, argv);
+        job = parseArguments(argc, argv);
     } catch (const BadArgument& bad) {
         std::fputs(badArgumentText(bad).c_str(), stderr);
         return 2;
     }
     try {
-        return run(options);
+        return run(job);
     } catch (const std::bad_alloc&) {
-        std::fprintf(stderr, "%s (%dx%d)\n", messages::kOutOfMemory, options.width, options.height);
+        std::fprintf(stderr, "%s (%dx%d)\n", messages::kOutOfMemory, job.drawing.width, job.drawing.height);
         return 1;
     } catch (const std::exception& error) {
         // Not meant to happen; caught so that the files' destructors still take their
         // temporary files away.
-        std::fprintf(stderr, "varirid-render: %s\n", error.what());
+        std::fprintf(stderr, "%s\n", tool::prefixed(error.what()).c_str());
         return 1;
     }
 }

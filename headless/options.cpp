@@ -8,75 +8,16 @@
 #include <stdexcept>
 #include <string_view>
 #include <utility>
+#include <vector>
 
-#include "files/file_path.h"
-#include "headless/film_plan.h"
-#include "image/image_format.h"
 #include "core/number_text.h"
+#include "files/file_path.h"
+#include "headless/band_outputs.h"
+#include "headless/film_plan.h"
+#include "headless/tool_messages.h"
+#include "image/image_format.h"
 
 namespace varirid {
-
-std::string usage() {
-    using namespace defaults;
-    return std::string() +
-    "usage: varirid-render [--size WxH] [--bounds L,R,O,U] [--fit] [--depth N] [--param1 X] [--param2 X]\n"
-    "                      [--factor N] [--auto-colour] [--julia] [--compute-only]\n"
-    "                      [--counts FILE] [--colours FILE] [-o FILE] [--status] [--decimal C]\n"
-    "                      [--quiet] [--band N] [--threads N]\n"
-    "       varirid-render --frames N --zoom-to X,Y --zoom-factor F [--depth-end N] [--frame-range A:B]\n"
-    "                      [--skip-existing] [--fps N] [--manifest FILE] [-o FILE] [picture options]\n"
-    "\n"
-    "Draws one picture as the window would and writes it, or the numbers behind it; or a zoom film.\n"
-    "  --size WxH       picture size in pixels (default " + std::to_string(kPictureWidth) + "x" +
-        std::to_string(kPictureHeight) + ")\n"
-    "  --bounds L,R,O,U Links, Rechts, Oben, Unten as given (default: the base area fitted to the size)\n"
-    "  --fit            fit the given bounds to the picture's aspect ratio\n"
-    "  --depth N        iteration depth (default " + std::to_string(kTiefe) + ")\n"
-    "  --param1 X       factor on the cross term (default " + generalText(kParam1, ".") + ")\n"
-    "  --param2 X       escape threshold (default " + generalText(kParam2, ".") + ")\n"
-    "  --factor N       colour scale factor (default " + std::to_string(kSkalefaktor) + ")\n"
-    "  --auto-colour    colour factor 16777216 div depth\n"
-    "  --julia          the Julia set instead of the Mandelbrot-type set\n"
-    "  --compute-only   compute every count but write no pixel\n"
-    "  --counts FILE    the escape counts, little-endian signed 32-bit, row by row ('-': standard output)\n"
-    "  --colours FILE   the colour values, in the same layout\n"
-    "  -o FILE          the picture, as BMP, JPEG, PNG or GIF by the extension of FILE\n"
-    "                   (.bmp, .jpg, .jpeg, .png, .gif, in any case)\n"
-    "  --status         print the final status text (on standard error when an output goes to\n"
-    "                   standard output)\n"
-    "  --decimal C      decimal separator of the status text (default '.')\n"
-    "  --quiet          no progress bar (it is shown only on a terminal, for a render of over a second)\n"
-    "  --band N         rows drawn and written at a time (default: about 2 million pixels a band)\n"
-    "  --threads N      threads that count and compress (default: one for each core)\n"
-    "A zoom film, each frame the view that --bounds with the frame's bounds draws:\n"
-    "  --frames N       the number of frames, at most " + std::to_string(kMaxFrames) + "; frame 0 is the view above\n"
-    "  --zoom-to X,Y    the point zoomed into, in the coordinates of --bounds\n"
-    "  --zoom-factor F  each frame F times narrower than the one before (F > 1)\n"
-    "  --depth-end N    the depth of the last frame, in a straight line from --depth\n"
-    "  -o FILE          the frames as pictures, FILE with a frame number field (frame%05d.png),\n"
-    "                   or a video made by ffmpeg: .mkv (lossless FFV1) or .mp4 (H.264)\n"
-    "  --fps N          a video's frames a second (default " + std::to_string(kDefaultFps) + ")\n"
-    "  --manifest FILE  the list of every frame's bounds and depth ('-': standard output;\n"
-    "                   default: frames.tsv beside the frames; none for a video)\n"
-    "  --frame-range A:B  only frames A to B (counted from 0), for a film made in parts\n"
-    "  --skip-existing  leave out frames whose file is there already, whole\n"
-    "  --help           print this text and exit\n"
-    "  --version        print the version and exit\n"
-    "Numbers are in C notation; hexadecimal floats are accepted.\n";
-}
-
-std::string badArgumentText(const BadArgument& bad) {
-    return "varirid-render: " + bad.message + "\nTry 'varirid-render --help' for more information.\n";
-}
-
-Asked askedFor(int argc, const char* const* argv) {
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view arg = argv[i];
-        if (arg == "--help") return Asked::Help;
-        if (arg == "--version") return Asked::Version;
-    }
-    return Asked::Render;
-}
 
 namespace {
 
@@ -161,12 +102,274 @@ std::optional<int32_t> frameNamed(std::string pattern, std::string name) {
     return frames.frameOf(framesFolder + name.substr(folder.size()));
 }
 
-bool isVideoName(std::string_view name) {
+std::optional<VideoCodec> videoCodecOf(std::string_view name) {
     const std::string extension = lowerExtensionOf(name);
-    return extension == ".mkv" || extension == ".mp4";
+    if (extension == ".mkv") return VideoCodec::Ffv1;
+    if (extension == ".mp4") return VideoCodec::H264;
+    return std::nullopt;
 }
 
-// What a film asks for beyond a picture's options.
+bool isVideoName(std::string_view name) { return videoCodecOf(name).has_value(); }
+
+// One row of the option table: the option's name, what the usage calls its value ("" for a
+// switch), its help (lines after the first are indented under it), and how it is read and
+// checked into the options. A row without `read` is a line of the usage only: a heading
+// (no name), the film's meaning of -o, --help and --version (which askedFor looks at).
+struct OptionRow {
+    std::string_view name;
+    std::string_view value;
+    std::string help;
+    void (*read)(Options& options, std::string_view name, const std::string& value) = nullptr;
+};
+
+int32_t atLeastOne(std::string_view name, const std::string& text) {
+    const int32_t n = parseInt(name, text);
+    if (n < 1) throw BadArgument{std::string(name) + ": expected a number of at least 1"};
+    return n;
+}
+
+// Every option in the order --help lists them.
+const std::vector<OptionRow>& optionTable() {
+    using namespace defaults;
+    using O = Options&;
+    using N = std::string_view;
+    using V = const std::string&;
+    static const std::vector<OptionRow> table = {
+        {"--size", "WxH",
+         "picture size in pixels (default " + std::to_string(kPictureWidth) + "x" + std::to_string(kPictureHeight) +
+             ")",
+         [](O o, N name, V text) {
+             const auto parts = split(text, 'x');
+             if (parts.size() != 2) throw BadArgument{"--size: expected WxH: '" + text + "'"};
+             o.width = parseInt(name, parts[0]);
+             o.height = parseInt(name, parts[1]);
+             if (o.width < 0 || o.height < 0) throw BadArgument{"--size: negative size: '" + text + "'"};
+         }},
+        {"--bounds", "L,R,O,U", "Links, Rechts, Oben, Unten as given (default: the base area fitted to the size)",
+         [](O o, N name, V text) {
+             const auto parts = split(text, ',');
+             if (parts.size() != 4) throw BadArgument{"--bounds: expected L,R,O,U: '" + text + "'"};
+             // In the order the usage names them; each read before the next, so that the
+             // first bad one is named.
+             const double links = parseDouble(name, parts[0]);
+             const double rechts = parseDouble(name, parts[1]);
+             const double oben = parseDouble(name, parts[2]);
+             const double unten = parseDouble(name, parts[3]);
+             o.bounds = Bounds{.Links = links, .Rechts = rechts, .Oben = oben, .Unten = unten};
+         }},
+        {"--fit", "", "fit the given bounds to the picture's aspect ratio", [](O o, N, V) { o.fit = true; }},
+        {"--depth", "N", "iteration depth (default " + std::to_string(kTiefe) + ")",
+         [](O o, N name, V text) { o.depth = parseInt(name, text); }},
+        {"--param1", "X", "factor on the cross term (default " + generalText(kParam1, ".") + ")",
+         [](O o, N name, V text) { o.param1 = parseDouble(name, text); }},
+        {"--param2", "X", "escape threshold (default " + generalText(kParam2, ".") + ")",
+         [](O o, N name, V text) { o.param2 = parseDouble(name, text); }},
+        {"--factor", "N", "colour scale factor (default " + std::to_string(kSkalefaktor) + ")",
+         [](O o, N name, V text) { o.factor = parseInt(name, text); }},
+        {"--auto-colour", "", "colour factor 16777216 div depth", [](O o, N, V) { o.autoColour = true; }},
+        {"--julia", "", "the Julia set instead of the Mandelbrot-type set", [](O o, N, V) { o.julia = true; }},
+        {"--compute-only", "", "compute every count but write no pixel", [](O o, N, V) { o.computeOnly = true; }},
+        {"--counts", "FILE", "the escape counts, little-endian signed 32-bit, row by row ('-': standard output)",
+         [](O o, N, V text) { o.countsFile = text; }},
+        {"--colours", "FILE", "the colour values, in the same layout", [](O o, N, V text) { o.coloursFile = text; }},
+        {"-o", "FILE",
+         "the picture, as BMP, JPEG, PNG or GIF by the extension of FILE\n"
+         "(.bmp, .jpg, .jpeg, .png, .gif, in any case)",
+         [](O o, N, V text) {
+             if (!imageFormatOf(text) && !isVideoName(text)) {
+                 throw BadArgument{"-o: not a .bmp, .jpg, .jpeg, .png or .gif file (nor a film's .mkv or .mp4): '" +
+                                   text + "'"};
+             }
+             o.pictureFile = text;
+         }},
+        {"--status", "",
+         "print the final status text (on standard error when an output goes to\n"
+         "standard output)",
+         [](O o, N, V) { o.status = true; }},
+        {"--decimal", "C", "decimal separator of the status text (default '.')",
+         [](O o, N, V text) {
+             if (text.size() != 1) throw BadArgument{"--decimal: expected one character"};
+             o.decimal = text;
+         }},
+        {"--quiet", "", "no progress bar (it is shown only on a terminal, for a render of over a second)",
+         [](O o, N, V) { o.quiet = true; }},
+        {"--band", "N", "rows drawn and written at a time (default: about 2 million pixels a band)",
+         [](O o, N name, V text) { o.band = atLeastOne(name, text); }},
+        {"--threads", "N", "threads that count and compress (default: one for each core)",
+         [](O o, N name, V text) { o.threads = atLeastOne(name, text); }},
+        {"", "", "A zoom film, each frame the view that --bounds with the frame's bounds draws:"},
+        {"--frames", "N", "the number of frames, at most " + std::to_string(kMaxFrames) + "; frame 0 is the view above",
+         [](O o, N name, V text) {
+             const int32_t n = parseInt(name, text);
+             if (n < 1 || n > kMaxFrames) {
+                 throw BadArgument{"--frames: expected a number from 1 to " + std::to_string(kMaxFrames) + ": '" +
+                                   text + "'"};
+             }
+             o.frames = n;
+         }},
+        {"--zoom-to", "X,Y", "the point zoomed into, in the coordinates of --bounds",
+         [](O o, N name, V text) {
+             const auto parts = split(text, ',');
+             if (parts.size() != 2) throw BadArgument{"--zoom-to: expected X,Y: '" + text + "'"};
+             const double x = parseDouble(name, parts[0]);
+             o.zoomTo = PlanePoint{x, parseDouble(name, parts[1])};
+         }},
+        {"--zoom-factor", "F", "each frame F times narrower than the one before (F > 1)",
+         [](O o, N name, V text) {
+             const double factor = parseDouble(name, text);
+             if (!(factor > 1) || std::isinf(factor)) {
+                 throw BadArgument{"--zoom-factor: expected a number above 1: '" + text + "'"};
+             }
+             o.zoomFactor = factor;
+         }},
+        {"--depth-end", "N", "the depth of the last frame, in a straight line from --depth",
+         [](O o, N name, V text) { o.depthEnd = parseInt(name, text); }},
+        {"-o", "FILE",
+         "the frames as pictures, FILE with a frame number field (frame%05d.png),\n"
+         "or a video made by ffmpeg: .mkv (lossless FFV1) or .mp4 (H.264)"},
+        {"--fps", "N", "a video's frames a second (default " + std::to_string(kDefaultFps) + ")",
+         [](O o, N name, V text) {
+             const int32_t n = parseInt(name, text);
+             if (n < 1) throw BadArgument{"--fps: expected a number of at least 1"};
+             o.fps = n;
+         }},
+        {"--manifest", "FILE",
+         "the list of every frame's bounds and depth ('-': standard output;\n"
+         "default: frames.tsv beside the frames; none for a video)",
+         [](O o, N, V text) { o.manifestFile = text; }},
+        {"--frame-range", "A:B", "only frames A to B (counted from 0), for a film made in parts",
+         [](O o, N name, V text) {
+             const auto parts = split(text, ':');
+             const auto bad = BadArgument{"--frame-range: expected A:B, frames counted from 0, A <= B: '" + text + "'"};
+             if (parts.size() != 2) throw bad;
+             int32_t first = 0;
+             int32_t last = 0;
+             try {
+                 first = parseInt(name, parts[0]);
+                 last = parseInt(name, parts[1]);
+             } catch (const BadArgument&) {
+                 throw bad;
+             }
+             if (first < 0 || last < first) throw bad;
+             o.frameRange = std::pair{first, last};
+         }},
+        {"--skip-existing", "", "leave out frames whose file is there already, whole",
+         [](O o, N, V) { o.skipExisting = true; }},
+        {"--help", "", "print this text and exit"},
+        {"--version", "", "print the version and exit"},
+    };
+    return table;
+}
+
+// The row that reads `name`, or null for an unknown argument.
+const OptionRow* readerOf(std::string_view name) {
+    for (const OptionRow& row : optionTable()) {
+        if (row.read && row.name == name) return &row;
+    }
+    return nullptr;
+}
+
+// The two forms of the usage's synopsis, option by option: "[" marks one that may be left
+// out, "" starts a line; an item that is no option is printed as it is. Each option takes
+// its value's name from the table.
+constexpr std::string_view kPictureForm[] = {
+    "[--size]", "[--bounds]", "[--fit]", "[--depth]", "[--param1]", "[--param2]", "",
+    "[--factor]", "[--auto-colour]", "[--julia]", "[--compute-only]", "",
+    "[--counts]", "[--colours]", "[-o]", "[--status]", "[--decimal]", "",
+    "[--quiet]", "[--band]", "[--threads]"};
+constexpr std::string_view kFilmForm[] = {
+    "--frames", "--zoom-to", "--zoom-factor", "[--depth-end]", "[--frame-range]", "",
+    "[--skip-existing]", "[--fps]", "[--manifest]", "[-o]", "[picture options]"};
+
+// The lines after the first are indented to stand under it, after "usage: varirid-render ".
+template <std::size_t N>
+std::string synopsis(const std::string_view (&form)[N]) {
+    const std::string indent(std::string_view("usage: ").size() + tool::kProgram.size() + 1, ' ');
+    std::string text;
+    bool lineStart = true;
+    for (const std::string_view item : form) {
+        if (item.empty()) {
+            text += "\n" + indent;
+            lineStart = true;
+            continue;
+        }
+        if (!lineStart) text += ' ';
+        lineStart = false;
+        const bool optional = item.front() == '[';
+        const std::string_view name = optional ? item.substr(1, item.size() - 2) : item;
+        const OptionRow* row = readerOf(name);
+        if (!row) {
+            // A name the table lacks would show an option that the parser does not take.
+            if (name.starts_with('-')) throw std::logic_error(std::string(name).append(": not in the option table"));
+            text += item;
+            continue;
+        }
+        if (optional) text += '[';
+        text += row->name;
+        if (!row->value.empty()) text.append(" ").append(row->value);
+        if (optional) text += ']';
+    }
+    return text + "\n";
+}
+
+}  // namespace
+
+std::string usage() {
+    std::string text = "usage: ";
+    text.append(tool::kProgram).append(" ").append(synopsis(kPictureForm));
+    text.append("       ").append(tool::kProgram).append(" ").append(synopsis(kFilmForm));
+    text += "\nDraws one picture as the window would and writes it, or the numbers behind it; or a zoom film.\n";
+    // Each option's help starts in one column; a term too long for it is set off by two spaces.
+    constexpr std::size_t kTermWidth = 17;
+    const std::string helpIndent(2 + kTermWidth, ' ');
+    for (const OptionRow& row : optionTable()) {
+        if (row.name.empty()) {
+            text += row.help + "\n";
+            continue;
+        }
+        std::string term(row.name);
+        if (!row.value.empty()) term += " " + std::string(row.value);
+        text += "  " + term + (term.size() < kTermWidth ? std::string(kTermWidth - term.size(), ' ') : "  ");
+        for (const char c : row.help) {
+            text += c;
+            if (c == '\n') text += helpIndent;
+        }
+        text += "\n";
+    }
+    return text + "Numbers are in C notation; hexadecimal floats are accepted.\n";
+}
+
+std::string badArgumentText(const BadArgument& bad) { return tool::badArgument(bad.message); }
+
+Asked askedFor(int argc, const char* const* argv) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "--help") return Asked::Help;
+        if (arg == "--version") return Asked::Version;
+    }
+    return Asked::Render;
+}
+
+Options readOptions(int argc, const char* const* argv) {
+    Options options;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        const OptionRow* row = readerOf(arg);
+        if (!row) throw BadArgument{"unknown argument: '" + std::string(arg) + "'"};
+        std::string value;
+        if (!row->value.empty()) {
+            if (i + 1 >= argc) throw BadArgument{std::string(arg) + ": missing value"};
+            value = argv[++i];
+        }
+        row->read(options, arg, value);
+    }
+    return options;
+}
+
+namespace {
+
+// What a film asks for beyond a picture's options, up to the list of its frames, which
+// checkManifest looks at once the job knows it.
 void checkFilm(const Options& options) {
     const std::pair<const char*, bool> filmOnly[] = {
         {"--zoom-to", options.zoomTo.has_value()},       {"--zoom-factor", options.zoomFactor.has_value()},
@@ -193,9 +396,8 @@ void checkFilm(const Options& options) {
     if (!options.pictureFile && !options.manifestFile && !options.computeOnly) {
         throw BadArgument{"--frames: needs -o, --manifest or --compute-only"};
     }
-    const FilmOutput output = filmOutputOf(options);
-    const bool video = output == FilmOutput::Mkv || output == FilmOutput::Mp4;
-    if (options.pictureFile && !video) {
+    const std::optional<VideoCodec> codec = options.pictureFile ? videoCodecOf(*options.pictureFile) : std::nullopt;
+    if (options.pictureFile && !codec) {
         try {
             const FramePattern pattern(*options.pictureFile);
             if (!pattern.hasField() && *options.frames > 1) {
@@ -205,10 +407,10 @@ void checkFilm(const Options& options) {
             throw BadArgument{std::string("-o: ") + reason.what() + ": '" + *options.pictureFile + "'"};
         }
     }
-    if (video) {
+    if (codec) {
         if (options.frameRange) throw BadArgument{"--frame-range: a video is made whole, in one run"};
         if (options.skipExisting) throw BadArgument{"--skip-existing: a video is made whole, in one run"};
-        if (output == FilmOutput::Mp4 && (options.width % 2 != 0 || options.height % 2 != 0)) {
+        if (codec == VideoCodec::H264 && (options.width % 2 != 0 || options.height % 2 != 0)) {
             throw BadArgument{"-o: an .mp4 video needs an even width and height: " + std::to_string(options.width) + "x" +
                               std::to_string(options.height)};
         }
@@ -220,25 +422,13 @@ void checkFilm(const Options& options) {
                           std::to_string(options.frameRange->first) + ":" +
                           std::to_string(options.frameRange->second) + "'"};
     }
-    if (options.skipExisting && output != FilmOutput::Pictures) {
+    if (options.skipExisting && (!options.pictureFile || codec)) {
         throw BadArgument{"--skip-existing: needs frames written as pictures (-o)"};
-    }
-    // The list beside the frames must not be one of them: the frame would replace it.
-    const auto manifest = manifestPath(options);
-    if (manifest && options.pictureFile) {
-        if (video || !FramePattern(*options.pictureFile).hasField()) {
-            if (sameFile(*manifest, *options.pictureFile)) {
-                throw BadArgument{"--manifest and -o: the same file: '" + *options.pictureFile + "'"};
-            }
-        } else if (const auto frame = frameNamed(*options.pictureFile, *manifest); frame && *frame < *options.frames) {
-            throw BadArgument{"--manifest and -o: the same file as frame " + std::to_string(*frame) + ": '" +
-                              *manifest + "'"};
-        }
     }
 }
 
-// What the options ask for together: BadArgument when they exclude each other, when two
-// outputs go into one file, or when the picture's format cannot hold its size.
+// What the options ask for together, up to what the resolved outputs decide: BadArgument
+// when they exclude each other or when two of one picture's outputs go into one file.
 void checkTogether(const Options& options) {
     if (options.fit && !options.bounds) throw BadArgument{"--fit: needs --bounds"};
     if (options.computeOnly && options.coloursFile) {
@@ -261,156 +451,110 @@ void checkTogether(const Options& options) {
         }
     }
     checkFilm(options);
-    if (options.pictureFile && !isVideoName(*options.pictureFile)) {
-        const ImageFormat format = *imageFormatOf(*options.pictureFile);
-        if (!formatHolds(format, options.width, options.height)) {
-            const std::string size = std::to_string(options.width) + "x" + std::to_string(options.height);
-            switch (format) {
-                case ImageFormat::Gif: throw BadArgument{"-o: a GIF picture has at most 65535 pixels a side: " + size};
-                case ImageFormat::Jpeg: throw BadArgument{"-o: a JPEG picture has at most 65500 pixels a side: " + size};
-                default: throw BadArgument{"-o: a BMP file holds at most 4 GiB (width x height x 4 bytes): " + size};
-            }
+}
+
+// The list beside a film's frames must not be one of them: the frame would replace it.
+// `given` is -o as given, which the message names.
+void checkManifest(const Film& film, const std::optional<std::string>& given) {
+    if (!film.manifest || !given) return;
+    const std::string& manifest = film.manifest->path;
+    if (film.video || !film.pictures->names.hasField()) {
+        if (sameFile(manifest, *given)) throw BadArgument{"--manifest and -o: the same file: '" + *given + "'"};
+    } else if (const auto frame = frameNamed(*given, manifest); frame && *frame < film.frames) {
+        throw BadArgument{"--manifest and -o: the same file as frame " + std::to_string(*frame) + ": '" + manifest +
+                          "'"};
+    }
+}
+
+// Whether one of the outputs goes to standard output, under any of its names.
+bool writesStandardOutput(const Options& options) {
+    for (const auto* name : {&options.countsFile, &options.coloursFile, &options.pictureFile}) {
+        if (*name && isStandardOutput(**name)) return true;
+    }
+    return false;
+}
+
+Film filmOf(const Options& options) {
+    Film film;
+    film.frames = *options.frames;
+    film.zoomTo = *options.zoomTo;
+    film.zoomFactor = *options.zoomFactor;
+    film.depthEnd = options.depthEnd;
+    const int32_t last = film.frames - 1;
+    film.first = options.frameRange ? options.frameRange->first : 0;
+    film.last = options.frameRange ? std::min(options.frameRange->second, last) : last;
+    if (options.pictureFile) {
+        const std::string& name = *options.pictureFile;
+        if (const auto codec = videoCodecOf(name)) {
+            film.video = VideoFile{name, *codec, options.fps.value_or(kDefaultFps)};
+        } else {
+            film.pictures = FramePictures{FramePattern(name), *imageFormatOf(name), options.skipExisting};
         }
     }
+    if (options.manifestFile) {
+        const std::string& name = *options.manifestFile;
+        film.manifest = ManifestFile{name, name == "-" ? Destination::StandardOutput : Destination::File};
+    } else if (film.pictures) {
+        // Beside the frames: in the folder of -o, where no frame number field is. A video is
+        // one file: a list beside it would be a second one, replacing whatever list of
+        // another film is there.
+        film.manifest = ManifestFile{folderOf(film.pictures->names.firstName()) + "frames.tsv", Destination::File};
+    }
+    return film;
+}
+
+NumbersFile numbersFile(const std::string& name) {
+    // Standard output under any of its names takes the values as they come, through the
+    // program's own stream.
+    return {name, isStandardOutput(name) ? Destination::StandardOutput : Destination::File};
+}
+
+// The job of options that checkTogether has taken.
+RenderJob resolveJob(const Options& options) {
+    RenderJob job;
+    Drawing& drawing = job.drawing;
+    drawing.width = options.width;
+    drawing.height = options.height;
+    drawing.bounds = options.bounds;
+    drawing.fit = !options.bounds || options.fit;
+    drawing.depth = options.depth;
+    drawing.param1 = options.param1;
+    drawing.param2 = options.param2;
+    drawing.factor = options.factor;
+    drawing.switches = PassSwitches{options.autoColour, options.julia};
+    drawing.drawsPixels = !options.computeOnly && options.pictureFile;
+    drawing.decimal = options.decimal;
+    drawing.threads = options.threads.value_or(0);
+    const bool writesRows = options.countsFile || options.coloursFile || options.pictureFile;
+    drawing.band = bandRows(options.band, options.width, writesRows);
+    if (options.countsFile) job.counts = numbersFile(*options.countsFile);
+    if (options.coloursFile) job.colours = numbersFile(*options.coloursFile);
+    if (options.frames) {
+        job.film = filmOf(options);
+    } else if (options.pictureFile) {
+        job.picture = PictureFile{*options.pictureFile, *imageFormatOf(*options.pictureFile)};
+    }
+    if (options.status) {
+        job.status = writesStandardOutput(options) ? StatusText::StandardError : StatusText::StandardOutput;
+    }
+    job.progressBar = !options.quiet;
+    return job;
 }
 
 }  // namespace
 
-FilmOutput filmOutputOf(const Options& options) {
-    if (!options.frames || !options.pictureFile) return FilmOutput::None;
-    const std::string extension = lowerExtensionOf(*options.pictureFile);
-    if (extension == ".mkv") return FilmOutput::Mkv;
-    if (extension == ".mp4") return FilmOutput::Mp4;
-    return FilmOutput::Pictures;
-}
-
-std::pair<int32_t, int32_t> framesToMake(const Options& options) {
-    const int32_t last = options.frames.value_or(1) - 1;
-    if (!options.frameRange) return {0, last};
-    return {options.frameRange->first, std::min(options.frameRange->second, last)};
-}
-
-std::optional<std::string> manifestPath(const Options& options) {
-    if (options.manifestFile) return options.manifestFile;
-    // A video is one file: a list beside it would be a second one, replacing whatever
-    // list of another film is there.
-    if (filmOutputOf(options) != FilmOutput::Pictures) return std::nullopt;
-    // Beside the frames: in the folder of -o, where no frame number field is.
-    return folderOf(FramePattern(*options.pictureFile).firstName()) + "frames.tsv";
-}
-
-Options parseArguments(int argc, const char* const* argv) {
-    Options options;
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view arg = argv[i];
-        auto value = [&]() -> std::string {
-            if (i + 1 >= argc) throw BadArgument{std::string(arg) + ": missing value"};
-            return argv[++i];
-        };
-        if (arg == "--size") {
-            const std::string text = value();
-            const auto parts = split(text, 'x');
-            if (parts.size() != 2) throw BadArgument{"--size: expected WxH: '" + text + "'"};
-            options.width = parseInt(arg, parts[0]);
-            options.height = parseInt(arg, parts[1]);
-            if (options.width < 0 || options.height < 0) {
-                throw BadArgument{"--size: negative size: '" + text + "'"};
-            }
-        } else if (arg == "--bounds") {
-            const std::string text = value();
-            const auto parts = split(text, ',');
-            if (parts.size() != 4) throw BadArgument{"--bounds: expected L,R,O,U: '" + text + "'"};
-            std::vector<double> bounds;
-            for (const auto& part : parts) bounds.push_back(parseDouble(arg, part));
-            options.bounds = bounds;
-        } else if (arg == "--fit") {
-            options.fit = true;
-        } else if (arg == "--depth") {
-            options.depth = parseInt(arg, value());
-        } else if (arg == "--param1") {
-            options.param1 = parseDouble(arg, value());
-        } else if (arg == "--param2") {
-            options.param2 = parseDouble(arg, value());
-        } else if (arg == "--factor") {
-            options.factor = parseInt(arg, value());
-        } else if (arg == "--auto-colour") {
-            options.autoColour = true;
-        } else if (arg == "--julia") {
-            options.julia = true;
-        } else if (arg == "--compute-only") {
-            options.computeOnly = true;
-        } else if (arg == "--counts") {
-            options.countsFile = value();
-        } else if (arg == "--colours") {
-            options.coloursFile = value();
-        } else if (arg == "-o") {
-            options.pictureFile = value();
-            if (!imageFormatOf(*options.pictureFile) && !isVideoName(*options.pictureFile)) {
-                throw BadArgument{"-o: not a .bmp, .jpg, .jpeg, .png or .gif file (nor a film's .mkv or .mp4): '" +
-                                  *options.pictureFile + "'"};
-            }
-        } else if (arg == "--status") {
-            options.status = true;
-        } else if (arg == "--decimal") {
-            options.decimal = value();
-            if (options.decimal.size() != 1) throw BadArgument{"--decimal: expected one character"};
-        } else if (arg == "--quiet") {
-            options.quiet = true;
-        } else if (arg == "--band" || arg == "--threads") {
-            const int32_t n = parseInt(arg, value());
-            if (n < 1) throw BadArgument{std::string(arg) + ": expected a number of at least 1"};
-            (arg == "--band" ? options.band : options.threads) = n;
-        } else if (arg == "--frames") {
-            const std::string text = value();
-            const int32_t n = parseInt(arg, text);
-            if (n < 1 || n > kMaxFrames) {
-                throw BadArgument{"--frames: expected a number from 1 to " + std::to_string(kMaxFrames) + ": '" + text +
-                                  "'"};
-            }
-            options.frames = n;
-        } else if (arg == "--fps") {
-            const int32_t n = parseInt(arg, value());
-            if (n < 1) throw BadArgument{"--fps: expected a number of at least 1"};
-            options.fps = n;
-        } else if (arg == "--zoom-to") {
-            const std::string text = value();
-            const auto parts = split(text, ',');
-            if (parts.size() != 2) throw BadArgument{"--zoom-to: expected X,Y: '" + text + "'"};
-            options.zoomTo = std::vector<double>{parseDouble(arg, parts[0]), parseDouble(arg, parts[1])};
-        } else if (arg == "--zoom-factor") {
-            const std::string text = value();
-            const double factor = parseDouble(arg, text);
-            if (!(factor > 1) || std::isinf(factor)) {
-                throw BadArgument{"--zoom-factor: expected a number above 1: '" + text + "'"};
-            }
-            options.zoomFactor = factor;
-        } else if (arg == "--depth-end") {
-            options.depthEnd = parseInt(arg, value());
-        } else if (arg == "--frame-range") {
-            const std::string text = value();
-            const auto parts = split(text, ':');
-            const auto bad = BadArgument{"--frame-range: expected A:B, frames counted from 0, A <= B: '" + text + "'"};
-            if (parts.size() != 2) throw bad;
-            int32_t first = 0;
-            int32_t last = 0;
-            try {
-                first = parseInt(arg, parts[0]);
-                last = parseInt(arg, parts[1]);
-            } catch (const BadArgument&) {
-                throw bad;
-            }
-            if (first < 0 || last < first) throw bad;
-            options.frameRange = std::pair{first, last};
-        } else if (arg == "--skip-existing") {
-            options.skipExisting = true;
-        } else if (arg == "--manifest") {
-            options.manifestFile = value();
-        } else {
-            throw BadArgument{"unknown argument: '" + std::string(arg) + "'"};
-        }
-    }
+RenderJob parseArguments(int argc, const char* const* argv) {
+    const Options options = readOptions(argc, argv);
     checkTogether(options);
-    return options;
+    const RenderJob job = resolveJob(options);
+    if (job.film) checkManifest(*job.film, options.pictureFile);
+    std::optional<ImageFormat> format;
+    if (job.picture) format = job.picture->format;
+    if (job.film && job.film->pictures) format = job.film->pictures->format;
+    if (format && !formatHolds(*format, options.width, options.height)) {
+        throw BadArgument{tool::tooLargeForFormat(*format, options.width, options.height)};
+    }
+    return job;
 }
 
 }  // namespace varirid

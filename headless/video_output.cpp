@@ -10,6 +10,7 @@
 #include "core/error.h"
 #include "files/file_path.h"
 #include "headless/stop_signals.h"
+#include "headless/tool_messages.h"
 
 namespace varirid {
 
@@ -170,11 +171,7 @@ std::string VideoOutput::endFfmpeg() {
 void VideoOutput::fail(const std::string& reason) {
     if (feeder_.joinable()) waitForFeeder();
     const std::string ending = endFfmpeg();
-    std::string text = "varirid-render: ffmpeg failed";
-    if (!ending.empty()) text += " (" + ending + ")";
-    const std::string last = reason.empty() ? ffmpeg_.lastLine() : reason;
-    if (!last.empty()) text += ": " + last;
-    throw Error(text);
+    throw Error(tool::ffmpegFailed(ending, reason.empty() ? ffmpeg_.lastLine() : reason));
 }
 
 void VideoOutput::finish() {
@@ -191,16 +188,13 @@ void VideoOutput::finish() {
     if (!endFfmpeg().empty() || !ffmpeg_.lastLine().empty()) fail();
     // Then what can be checked without reading the file back: ffmpeg's own count of the
     // frames it encoded, and a file that holds something.
-    if (ffmpeg_.reported("progress") != "end") fail("it reported no count of the frames it encoded");
+    if (ffmpeg_.reported("progress") != "end") fail(tool::kFfmpegCountedNoFrames);
     const std::string encoded = trimmed(ffmpeg_.reported("frame"));
-    if (encoded != std::to_string(frames_)) {
-        fail("it encoded " + (encoded.empty() ? std::string("no") : encoded) + " of the " + std::to_string(frames_) +
-             " frames");
-    }
+    if (encoded != std::to_string(frames_)) fail(tool::ffmpegEncodedOnly(encoded, frames_));
     if (!file_.writesDirectly()) {
         std::error_code error;
         if (std::filesystem::file_size(pathFromUtf8(file_.writtenPath()), error) == 0 && !error) {
-            fail("it wrote an empty video");
+            fail(tool::kFfmpegWroteNothing);
         }
     }
     file_.commit();

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "files/safe_file.h"
+#include "image/image_format.h"
 
 namespace varirid {
 
@@ -95,7 +96,7 @@ private:
 
 }  // namespace
 
-bool bmpHolds(int32_t width, int32_t height) { return fileSizeOf(width, height) <= UINT32_MAX; }
+bool bmpHolds(int32_t width, int32_t height) { return fileSizeOf(width, height) <= kBmpMaxFileBytes; }
 
 std::unique_ptr<PictureWriter> openBmpWriter(int32_t width, int32_t height, const std::string& path) {
     return std::make_unique<BmpWriter>(width, height, path);

@@ -10,12 +10,11 @@
 #include "image/error_diffusion.h"
 #include "image/octree_palette.h"
 #include "files/safe_file.h"
+#include "image/image_format.h"
 
 namespace varirid {
 
 namespace {
-
-constexpr int32_t kMaxSide = 65535;  // the format keeps sizes in 16 bits
 
 // What giflib's write callback reaches through UserData. giflib is C, so a failed write
 // is kept here as an exception and raised once giflib has returned its error.
@@ -122,7 +121,7 @@ public:
 private:
     static int32_t checkedWidth(int32_t width, int32_t height) {
         requireSize(width, height);
-        if (!gifHolds(width, height)) throw Error(messages::kTooLargeForGif);
+        if (!gifHolds(width, height)) throw Error(messages::tooLargeForGif(kGifMaxSide));
         return width;
     }
 
@@ -153,7 +152,7 @@ private:
 
 }  // namespace
 
-bool gifHolds(int32_t width, int32_t height) { return width <= kMaxSide && height <= kMaxSide; }
+bool gifHolds(int32_t width, int32_t height) { return width <= kGifMaxSide && height <= kGifMaxSide; }
 
 std::unique_ptr<PictureWriter> openGifWriter(int32_t width, int32_t height, const std::string& path) {
     return std::make_unique<GifWriter>(width, height, path);

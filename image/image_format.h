@@ -22,8 +22,15 @@ std::string lowerExtensionOf(std::string_view fileName);
 // ".gif"; any other extension, or none, asks for no format.
 std::optional<ImageFormat> imageFormatOf(std::string_view fileName);
 
-// False when the format's header cannot hold a picture of that size (GIF: 65535 pixels a
-// side; JPEG, by libjpeg: 65500; BMP: 4 GiB of file). PNG holds every size.
+// The sizes a format holds: a GIF keeps its sides in 16 bits; libjpeg takes at most 65500
+// pixels a side; a BMP file keeps its size, headers included, in 32 bits. The messages that
+// name these limits are built from them.
+inline constexpr int32_t kGifMaxSide = 65535;
+inline constexpr int32_t kJpegMaxSide = 65500;
+inline constexpr uint64_t kBmpMaxFileBytes = UINT32_MAX;
+
+// False when the format's header cannot hold a picture of that size (the limits above).
+// PNG holds every size.
 bool formatHolds(ImageFormat format, int32_t width, int32_t height);
 
 // The streaming writer of that format (see PictureWriter), the one code path of the

@@ -10,13 +10,13 @@
 #include <jpeglib.h>
 
 #include "files/safe_file.h"
+#include "image/image_format.h"
 
 namespace varirid {
 
 namespace {
 
 constexpr int kQuality = 90;
-constexpr int32_t kMaxSide = 65500;  // libjpeg's own limit
 
 // Everything libjpeg's callbacks reach through client_data. libjpeg is C, so an error
 // inside it comes back by longjmp to compress(), which holds no C++ object that would
@@ -162,7 +162,7 @@ public:
 private:
     static int32_t checkedWidth(int32_t width, int32_t height) {
         requireSize(width, height);
-        if (!jpegHolds(width, height)) throw Error(messages::kTooLargeForJpeg);
+        if (!jpegHolds(width, height)) throw Error(messages::tooLargeForJpeg(kJpegMaxSide));
         return width;
     }
 
@@ -179,7 +179,7 @@ private:
 
 }  // namespace
 
-bool jpegHolds(int32_t width, int32_t height) { return width <= kMaxSide && height <= kMaxSide; }
+bool jpegHolds(int32_t width, int32_t height) { return width <= kJpegMaxSide && height <= kJpegMaxSide; }
 
 std::unique_ptr<PictureWriter> openJpegWriter(int32_t width, int32_t height, const std::string& path) {
     return std::make_unique<JpegWriter>(width, height, path);

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <array>
 #include <filesystem>
 #include <limits>
 #include <sstream>
@@ -20,13 +21,19 @@
 namespace varirid {
 namespace {
 
-const std::array<double, 4> kStart = {2.35, -0.85, -1.2, 1.2};
+const Bounds kStart = {.Links = 2.35, .Rechts = -0.85, .Oben = -1.2, .Unten = 1.2};
+
+// A frame's bounds in the order the list gives them, then its depth.
+std::array<double, 5> fieldsOf(const FrameView& view) {
+    const Bounds& b = view.bounds;
+    return {b.Links, b.Rechts, b.Oben, b.Unten, static_cast<double>(view.depth)};
+}
 
 TEST(FilmPlan, FrameZeroIsTheStartAndLaterFramesShrinkAboutThePoint) {
     // 0.2 + (0.9 - 0.2) is not 0.9: frame 0 must still be the start view to the bit.
     const FilmPlan plan({0.9, -0.85, -1.2, 1.2}, 0.2, 0.5, 1.5, 4, 259, 259);
     ASSERT_NE(0.2 + (0.9 - 0.2), 0.9);
-    EXPECT_EQ(plan.frame(0), (FrameView{{0.9, -0.85, -1.2, 1.2}, 259}));
+    EXPECT_EQ(fieldsOf(plan.frame(0)), (std::array{0.9, -0.85, -1.2, 1.2, 259.0}));
 
     const double x = 0.743643887037151;
     const double y = 0.131825904205330;
@@ -36,15 +43,15 @@ TEST(FilmPlan, FrameZeroIsTheStartAndLaterFramesShrinkAboutThePoint) {
     for (int k = 1; k < 400; ++k) {
         scale *= factor;
         const FrameView frame = zoom.frame(k);
-        const std::array<double, 4> expected = {x + (kStart[0] - x) / scale, x + (kStart[1] - x) / scale,
-                                                y + (kStart[2] - y) / scale, y + (kStart[3] - y) / scale};
-        ASSERT_EQ(frame.bounds, expected) << "frame " << k;
+        const std::array<double, 5> expected = {x + (kStart.Links - x) / scale, x + (kStart.Rechts - x) / scale,
+                                                y + (kStart.Oben - y) / scale, y + (kStart.Unten - y) / scale, 259};
+        ASSERT_EQ(fieldsOf(frame), expected) << "frame " << k;
     }
     // After 390 frames the view is 2^13 times narrower, and still holds the point.
     const FrameView deep = zoom.frame(390);
-    EXPECT_NEAR((deep.bounds[0] - deep.bounds[1]) / (kStart[0] - kStart[1]), std::ldexp(1.0, -13), 1e-9);
-    EXPECT_TRUE(deep.bounds[1] < x && x < deep.bounds[0]);
-    EXPECT_TRUE(deep.bounds[2] < y && y < deep.bounds[3]);
+    EXPECT_NEAR((deep.bounds.Links - deep.bounds.Rechts) / (kStart.Links - kStart.Rechts), std::ldexp(1.0, -13), 1e-9);
+    EXPECT_TRUE(deep.bounds.Rechts < x && x < deep.bounds.Links);
+    EXPECT_TRUE(deep.bounds.Oben < y && y < deep.bounds.Unten);
 }
 
 TEST(FilmPlan, DepthGoesInAStraightLineRoundedHalvesAway) {
@@ -97,21 +104,33 @@ std::string manifestOf(const FilmPlan& plan) {
     return text;
 }
 
+// Each line of the list holds the frame as frame() gives it, the bounds in the order of the
+// header: B_k = P + (B_0 - P) / 1.1^k, worked out apart from this program.
 TEST(FilmPlan, ManifestListsEveryFrameAsFrameGivesIt) {
-    const FilmPlan plan(kStart, 0.743643887037151, 0.131825904205330, 1.1, 50, 259, 2000);
-    std::istringstream lines(manifestOf(plan));
-    std::string line;
-    std::getline(lines, line);
-    EXPECT_EQ(line, "frame\tlinks\trechts\toben\tunten\tdepth");
-    int k = 0;
-    for (; std::getline(lines, line); ++k) {
-        const FrameView frame = plan.frame(k);
-        std::string expected = std::to_string(k);
-        for (const double bound : frame.bounds) expected.append("\t").append(hexFloat(bound));
-        expected.append("\t").append(std::to_string(frame.depth));
-        ASSERT_EQ(line, expected);
+    const FilmPlan plan(kStart, 0.743643887037151, 0.131825904205330, 1.1, 6, 259, 2000);
+    const struct {
+        std::array<double, 5> frame;
+        const char* line;
+    } frames[] = {
+        {{0x1.2cccccccccccdp+1, -0x1.b333333333333p-1, -0x1.3333333333333p+0, 0x1.3333333333333p+0, 259},
+         "0\t0x1.2cccccccccccdp+1\t-0x1.b333333333333p-1\t-0x1.3333333333333p+0\t0x1.3333333333333p+0\t259\n"},
+        {{0x1.1a1b9c75c2449p+1, -0x1.6905eb403cbf3p-1, -0x1.14346c64c9d5p+0, 0x1.1a573683f0597p+0, 607},
+         "1\t0x1.1a1b9c75c2449p+1\t-0x1.6905eb403cbf3p-1\t-0x1.14346c64c9d5p+0\t0x1.1a573683f0597p+0\t607\n"},
+        {{0x1.091d7083b8b16p+1, -0x1.2596efa92e275p-1, -0x1.f00dfaf5312d6p-1, 0x1.03bdc52a6dc21p+0, 955},
+         "2\t0x1.091d7083b8b16p+1\t-0x1.2596efa92e275p-1\t-0x1.f00dfaf5312d6p-1\t0x1.03bdc52a6dc21p+0\t955\n"},
+        {{0x1.f35579db02e2cp+0, -0x1.d092a18587976p-2, -0x1.bcd2a5a87a8d6p-1, 0x1.de648db21c9f7p-1, 1304},
+         "3\t0x1.f35579db02e2cp+0\t-0x1.d092a18587976p-2\t-0x1.bcd2a5a87a8d6p-1\t0x1.de648db21c9f7p-1\t1304\n"},
+        {{0x1.d73f1c0fb5b44p+0, -0x1.611cc66e3a93ap-2, -0x1.8e3f9dee602aap-1, 0x1.b909d692865b2p-1, 1652},
+         "4\t0x1.d73f1c0fb5b44p+0\t-0x1.611cc66e3a93ap-2\t-0x1.8e3f9dee602aap-1\t0x1.b909d692865b2p-1\t1652\n"},
+        {{0x1.bdb669b3fb2dp+0, -0x1.f791cff7e921p-3, -0x1.63e87fa2482dep-1, 0x1.971475ea2c4bap-1, 2000},
+         "5\t0x1.bdb669b3fb2dp+0\t-0x1.f791cff7e921p-3\t-0x1.63e87fa2482dep-1\t0x1.971475ea2c4bap-1\t2000\n"},
+    };
+    std::string expected = "frame\tlinks\trechts\toben\tunten\tdepth\n";
+    for (int k = 0; k < 6; ++k) {
+        EXPECT_EQ(fieldsOf(plan.frame(k)), frames[k].frame) << "frame " << k;
+        expected += frames[k].line;
     }
-    EXPECT_EQ(k, 50);
+    EXPECT_EQ(manifestOf(plan), expected);
 }
 
 // The list of a film made before the frames were walked in order, byte for byte: 48x36,
@@ -145,8 +164,8 @@ TEST(FilmPlan, LongFilmKeepsTheFactorsOfEveryFrame) {
     const double y = 0.131825904205330;
     const int32_t frames = 1'000'000;
     // The base area fitted to the default 362x240.
-    const std::array<double, 4> start = {0x1.47ae147ae147bp+1, -0x1.0f5c28f5c28f6p+0, -0x1.3333333333333p+0,
-                                         0x1.3333333333333p+0};
+    const Bounds start = {.Links = 0x1.47ae147ae147bp+1, .Rechts = -0x1.0f5c28f5c28f6p+0,
+                          .Oben = -0x1.3333333333333p+0, .Unten = 0x1.3333333333333p+0};
     const FilmPlan plan(start, x, y, 1.00001, frames, 100, 600);
     std::string last[2];
     int32_t lines = 0;
@@ -164,14 +183,14 @@ TEST(FilmPlan, LongFilmKeepsTheFactorsOfEveryFrame) {
     for (int32_t k = 1; k < frames - 1; ++k) scale *= 1.00001;
     FrameWalk walk(plan, frames - 2);
     for (int i = 0; i < 2; ++i, walk.next(), scale *= 1.00001) {
-        const FrameView expected{{x + (start[0] - x) / scale, x + (start[1] - x) / scale, y + (start[2] - y) / scale,
-                                  y + (start[3] - y) / scale},
-                                 interpolatedDepth(100, 600, frames - 2 + i, frames)};
+        // Frames 999998 and 999999 of 1000000 from 100 to 600: 600 both, rounded.
+        const std::array<double, 5> expected{x + (start.Links - x) / scale, x + (start.Rechts - x) / scale,
+                                             y + (start.Oben - y) / scale, y + (start.Unten - y) / scale, 600};
         EXPECT_EQ(walk.index(), frames - 2 + i);
-        EXPECT_EQ(walk.view(), expected) << "frame " << walk.index();
+        EXPECT_EQ(fieldsOf(walk.view()), expected) << "frame " << walk.index();
         EXPECT_EQ(manifestLine(walk.index(), walk.view()), last[i]);
     }
-    EXPECT_EQ(plan.frame(frames - 1), FrameWalk(plan, frames - 1).view());
+    EXPECT_EQ(fieldsOf(plan.frame(frames - 1)), fieldsOf(FrameWalk(plan, frames - 1).view()));
 }
 
 TEST(FramePattern, NamesEachFrame) {

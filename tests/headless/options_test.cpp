@@ -3,22 +3,48 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
 #include <limits>
 #include <optional>
 #include <utility>
 #include <string>
+#include <tuple>
 #include <vector>
 
+#include "headless/film_plan.h"
 #include "headless/options.h"
+#include "headless/render_job.h"
 
 namespace varirid {
 namespace {
 
-Options parse(const std::vector<std::string>& arguments) {
+std::vector<const char*> argvOf(const std::vector<std::string>& arguments) {
     std::vector<const char*> argv{"varirid-render"};
     for (const std::string& a : arguments) argv.push_back(a.c_str());
+    return argv;
+}
+
+RenderJob parse(const std::vector<std::string>& arguments) {
+    const auto argv = argvOf(arguments);
     return parseArguments(static_cast<int>(argv.size()), argv.data());
+}
+
+Options read(const std::vector<std::string>& arguments) {
+    const auto argv = argvOf(arguments);
+    return readOptions(static_cast<int>(argv.size()), argv.data());
+}
+
+// The options field by field, for a comparison: the bounds and the point in their order.
+auto fieldsOf(const Options& o) {
+    const auto bounds = o.bounds ? std::optional(std::array{o.bounds->Links, o.bounds->Rechts, o.bounds->Oben,
+                                                             o.bounds->Unten})
+                                 : std::nullopt;
+    const auto zoomTo = o.zoomTo ? std::optional(std::pair{o.zoomTo->x, o.zoomTo->y}) : std::nullopt;
+    return std::tuple(o.width, o.height, bounds, o.fit, o.depth, o.param1, o.param2, o.factor, o.autoColour, o.julia,
+                      o.computeOnly, o.countsFile, o.coloursFile, o.pictureFile, o.status, o.decimal, o.quiet,
+                      o.band, o.threads, o.frames, zoomTo, o.zoomFactor, o.depthEnd, o.frameRange, o.skipExisting,
+                      o.fps, o.manifestFile);
 }
 
 // The line the program prints for `arguments`, or "" when they are taken.
@@ -185,8 +211,8 @@ const Good kGood[] = {
     {{"--param2", "4.9e-324"}, [](Options& o) { o.param2 = 4.9e-324; }},  // subnormal: a number
     {{"--param2", "1e-400"}, [](Options& o) { o.param2 = 0.0; }},
     {{"--param1", "-inf"}, [](Options& o) { o.param1 = -std::numeric_limits<double>::infinity(); }},
-    {{"--bounds", "-0x1p-1,0,0,0.5", "--fit"},
-     [](Options& o) { o.bounds = std::vector<double>{-0.5, 0, 0, 0.5}; o.fit = true; }},
+    {{"--bounds", "-0x1p-1,0.25,-1,0.5", "--fit"},
+     [](Options& o) { o.bounds = Bounds{.Links = -0.5, .Rechts = 0.25, .Oben = -1, .Unten = 0.5}; o.fit = true; }},
     {{"--auto-colour", "--julia", "--compute-only", "--status", "--quiet"},
      [](Options& o) { o.autoColour = o.julia = o.computeOnly = o.status = o.quiet = true; }},
     {{"--counts", "-", "--colours", "c.bin", "-o", "Bild.JPEG"},
@@ -206,7 +232,7 @@ const Good kGood[] = {
       "--depth-end", "5000", "--frame-range", "100:199", "--skip-existing"},
      [](Options& o) {
          o.frames = 300;
-         o.zoomTo = std::vector<double>{0.75, -0.125};
+         o.zoomTo = PlanePoint{0.75, -0.125};
          o.zoomFactor = 1.05;
          o.pictureFile = "zoom/f%05d.png";
          o.depthEnd = 5000;
@@ -214,11 +240,11 @@ const Good kGood[] = {
          o.skipExisting = true;
      }},
     {{"--frames", "1", "--zoom-to", "0,0", "--zoom-factor", "2", "-o", "one.png"},
-     [](Options& o) { o.frames = 1; o.zoomTo = std::vector<double>{0, 0}; o.zoomFactor = 2; o.pictureFile = "one.png"; }},
+     [](Options& o) { o.frames = 1; o.zoomTo = PlanePoint{0, 0}; o.zoomFactor = 2; o.pictureFile = "one.png"; }},
     {{"--frames", "2", "--zoom-to", "0,0", "--zoom-factor", "2", "-o", "z.mp4", "--fps", "60", "--manifest", "-"},
      [](Options& o) {
          o.frames = 2;
-         o.zoomTo = std::vector<double>{0, 0};
+         o.zoomTo = PlanePoint{0, 0};
          o.zoomFactor = 2;
          o.pictureFile = "z.mp4";
          o.fps = 60;
@@ -228,7 +254,7 @@ const Good kGood[] = {
     {{"--frames", "3", "--zoom-to", "0,0", "--zoom-factor", "2", "-o", "f%05d.png", "--manifest", "f00003.png"},
      [](Options& o) {
          o.frames = 3;
-         o.zoomTo = std::vector<double>{0, 0};
+         o.zoomTo = PlanePoint{0, 0};
          o.zoomFactor = 2;
          o.pictureFile = "f%05d.png";
          o.manifestFile = "f00003.png";
@@ -236,15 +262,15 @@ const Good kGood[] = {
     {{"--frames", "3", "--zoom-to", "0,0", "--zoom-factor", "2", "-o", "f%05d.png", "--manifest", "a/f00000.png"},
      [](Options& o) {
          o.frames = 3;
-         o.zoomTo = std::vector<double>{0, 0};
+         o.zoomTo = PlanePoint{0, 0};
          o.zoomFactor = 2;
          o.pictureFile = "f%05d.png";
          o.manifestFile = "a/f00000.png";
      }},
     {{"--frames", "10000000", "--zoom-to", "0,0", "--zoom-factor", "2", "--compute-only"},
-     [](Options& o) { o.frames = 10'000'000; o.zoomTo = std::vector<double>{0, 0}; o.zoomFactor = 2; o.computeOnly = true; }},
+     [](Options& o) { o.frames = 10'000'000; o.zoomTo = PlanePoint{0, 0}; o.zoomFactor = 2; o.computeOnly = true; }},
     {{"--frames", "2", "--zoom-to", "0,0", "--zoom-factor", "2", "--compute-only"},
-     [](Options& o) { o.frames = 2; o.zoomTo = std::vector<double>{0, 0}; o.zoomFactor = 2; o.computeOnly = true; }},
+     [](Options& o) { o.frames = 2; o.zoomTo = PlanePoint{0, 0}; o.zoomFactor = 2; o.computeOnly = true; }},
     // --help and --version are no options of a render: they are looked at before.
     {{"--counts", "--help"}, [](Options& o) { o.countsFile = "--help"; }},
 };
@@ -255,41 +281,174 @@ TEST(RenderToolOptions, GoodArgumentsSetTheirOptions) {
         for (const std::string& a : good.arguments) shown += " '" + a + "'";
         Options expected;
         good.sets(expected);
-        Options parsed;
-        ASSERT_NO_THROW(parsed = parse(good.arguments)) << shown;
-        EXPECT_TRUE(parsed == expected) << shown;
+        // Taken as a whole, and each option read as expected.
+        ASSERT_NO_THROW(parse(good.arguments)) << shown;
+        EXPECT_TRUE(fieldsOf(read(good.arguments)) == fieldsOf(expected)) << shown;
     }
 }
 
-// What a film's run makes of its options: the frames it draws, its video or pictures, and
-// where the list of its frames goes.
-TEST(RenderToolOptions, FilmOutputs) {
+const char* destinationText(Destination destination) {
+    return destination == Destination::StandardOutput ? "stdout" : "file";
+}
+
+const char* formatText(ImageFormat format) {
+    switch (format) {
+        case ImageFormat::Bmp: return "bmp";
+        case ImageFormat::Jpeg: return "jpeg";
+        case ImageFormat::Png: return "png";
+        case ImageFormat::Gif: return "gif";
+    }
+    return "?";
+}
+
+// What the job decides beyond the options as given, in words: how the view is drawn, each
+// output with its kind, format, path and way of writing, and a film's frames and list.
+std::string described(const RenderJob& job) {
+    const Drawing& d = job.drawing;
+    std::string text = d.fit ? "fit" : "as given";
+    text += d.drawsPixels ? ", pixels" : ", no pixels";
+    text += ", band " + std::to_string(d.band);
+    if (d.threads != 0) text += ", threads " + std::to_string(d.threads);
+    if (job.counts) text += "; counts " + job.counts->path + " " + destinationText(job.counts->destination);
+    if (job.colours) text += "; colours " + job.colours->path + " " + destinationText(job.colours->destination);
+    if (job.picture) text += "; picture " + job.picture->path + " " + formatText(job.picture->format);
+    if (job.status == StatusText::StandardOutput) text += "; status stdout";
+    if (job.status == StatusText::StandardError) text += "; status stderr";
+    if (!job.progressBar) text += "; quiet";
+    if (const auto& film = job.film) {
+        text += "; film " + std::to_string(film->first) + " to " + std::to_string(film->last) + " of " +
+                std::to_string(film->frames);
+        if (film->pictures) {
+            text += ", frames " + film->pictures->names.name(film->last) + " " + formatText(film->pictures->format);
+            if (film->pictures->skipExisting) text += " skipping whole ones";
+        }
+        if (film->video) {
+            text += ", video " + film->video->path + (film->video->codec == VideoCodec::Ffv1 ? " ffv1 " : " h264 ") +
+                    std::to_string(film->video->fps) + " fps";
+        }
+        if (film->manifest) text += ", list " + film->manifest->path + " " + destinationText(film->manifest->destination);
+    }
+    return text;
+}
+
+// What a run is told to do: the arguments resolved once into the job, whose every output
+// says where it goes and how.
+TEST(RenderToolOptions, ArgumentsResolveIntoTheJob) {
     const std::vector<std::string> film = {"--frames", "10", "--zoom-to", "0,0", "--zoom-factor", "2"};
-    const auto with = [&](std::vector<std::string> more) {
-        more.insert(more.begin(), film.begin(), film.end());
-        return parse(more);
-    };
     const struct {
         std::vector<std::string> arguments;
-        FilmOutput output;
-        std::pair<int32_t, int32_t> frames;
-        std::optional<std::string> manifest;
+        bool film;
+        const char* job;
     } cases[] = {
-        {{"-o", "f%03d.png"}, FilmOutput::Pictures, {0, 9}, "frames.tsv"},
-        {{"-o", "out/f%03d.png", "--frame-range", "4:7"}, FilmOutput::Pictures, {4, 7}, "out/frames.tsv"},
-        {{"-o", "out%%/f%03d.png", "--frame-range", "8:100"}, FilmOutput::Pictures, {8, 9}, "out%/frames.tsv"},
-        // A video has a list only when asked for one.
-        {{"-o", "out/Zoom.MKV"}, FilmOutput::Mkv, {0, 9}, std::nullopt},
-        {{"-o", "zoom.mp4", "--manifest", "list.tsv"}, FilmOutput::Mp4, {0, 9}, "list.tsv"},
-        {{"--compute-only"}, FilmOutput::None, {0, 9}, std::nullopt},
+        // The default size, 362 pixels wide: a band that stays in the cache when no rows are
+        // written (2^17 / 362 rows), about 2 million pixels when they are (2^21 / 362).
+        {{}, false, "fit, no pixels, band 362"},
+        {{"--bounds", "0,1,0,1", "--status", "--quiet"}, false, "as given, no pixels, band 362; status stdout; quiet"},
+        {{"--bounds", "0,1,0,1", "--fit", "--threads", "3"}, false, "fit, no pixels, band 362, threads 3"},
+        {{"--counts", "c.bin", "-o", "b.PNG", "--status"}, false,
+         "fit, pixels, band 5793; counts c.bin file; picture b.PNG png; status stdout"},
+        // Standard output by any of its names goes through the program's stream, and the
+        // status text out of its way.
+        {{"--colours", "c.bin", "--counts", "-", "--status"}, false,
+         "fit, no pixels, band 5793; counts - stdout; colours c.bin file; status stderr"},
+        // 10000 wide: 2^21 / 10000 rows when they are written, and at least 32 when not.
+        {{"--compute-only", "--counts", "c.bin", "--size", "10000x1"}, false,
+         "fit, no pixels, band 209; counts c.bin file"},
+        {{"--size", "10000x1"}, false, "fit, no pixels, band 32"},
+        {{"--size", "0x1", "-o", "b.jpeg", "--band", "7"}, false, "fit, pixels, band 7; picture b.jpeg jpeg"},
+        // No width counts as one column.
+        {{"--size", "0x1"}, false, "fit, no pixels, band 131072"},
+        // Films: frames as pictures have their list beside them unless one is named; a
+        // video has one only when asked.
+        {{"-o", "f%03d.png"}, true, "fit, pixels, band 5793; film 0 to 9 of 10, frames f009.png png, list frames.tsv file"},
+        {{"-o", "out/f%03d.gif", "--frame-range", "4:7"}, true,
+         "fit, pixels, band 5793; film 4 to 7 of 10, frames out/f007.gif gif, list out/frames.tsv file"},
+        {{"-o", "out%%/f%03d.bmp", "--frame-range", "8:100", "--skip-existing"}, true,
+         "fit, pixels, band 5793; film 8 to 9 of 10, frames out%/f009.bmp bmp skipping whole ones, "
+         "list out%/frames.tsv file"},
+        {{"-o", "out/Zoom.MKV"}, true, "fit, pixels, band 5793; film 0 to 9 of 10, video out/Zoom.MKV ffv1 30 fps"},
+        {{"-o", "zoom.mp4", "--manifest", "-", "--fps", "24", "--quiet"}, true,
+         "fit, pixels, band 5793; quiet; film 0 to 9 of 10, video zoom.mp4 h264 24 fps, list - stdout"},
+        // Only "-" is standard output for the list.
+        {{"--compute-only", "--manifest", "/dev/stdout"}, true,
+         "fit, no pixels, band 362; film 0 to 9 of 10, list /dev/stdout file"},
+        {{"--compute-only"}, true, "fit, no pixels, band 362; film 0 to 9 of 10"},
     };
     for (const auto& c : cases) {
-        const Options options = with(c.arguments);
-        EXPECT_EQ(filmOutputOf(options), c.output) << c.arguments[1];
-        EXPECT_EQ(framesToMake(options), c.frames) << c.arguments[1];
-        EXPECT_EQ(manifestPath(options), c.manifest) << c.arguments[1];
+        std::vector<std::string> arguments = c.arguments;
+        if (c.film) arguments.insert(arguments.begin(), film.begin(), film.end());
+        std::string shown;
+        for (const std::string& a : arguments) shown += " " + a;
+        RenderJob job;
+        ASSERT_NO_THROW(job = parse(arguments)) << shown;
+        EXPECT_EQ(described(job), c.job) << shown;
     }
-    EXPECT_EQ(filmOutputOf(parse({"-o", "f.png"})), FilmOutput::None);
+}
+
+// The values a job draws with and a film zooms by, as given.
+TEST(RenderToolOptions, JobKeepsTheGivenValues) {
+    const RenderJob job = parse({"--size", "48x36", "--bounds", "-2,1,-1.25,1.5", "--depth", "300", "--param1", "2.5",
+                                 "--param2", "8", "--factor", "7", "--auto-colour", "--decimal", ",", "--frames", "5",
+                                 "--zoom-to", "0.25,-0.5", "--zoom-factor", "1.5", "--depth-end", "900", "-o",
+                                 "f%d.png"});
+    const Drawing& d = job.drawing;
+    EXPECT_EQ(d.width, 48);
+    EXPECT_EQ(d.height, 36);
+    ASSERT_TRUE(d.bounds);
+    EXPECT_EQ(d.bounds->Links, -2);
+    EXPECT_EQ(d.bounds->Rechts, 1);
+    EXPECT_EQ(d.bounds->Oben, -1.25);
+    EXPECT_EQ(d.bounds->Unten, 1.5);
+    EXPECT_EQ(d.depth, 300);
+    EXPECT_EQ(d.param1, 2.5);
+    EXPECT_EQ(d.param2, 8);
+    EXPECT_EQ(d.factor, 7);
+    EXPECT_TRUE(d.switches.autoColour);
+    EXPECT_FALSE(d.switches.julia);
+    EXPECT_EQ(d.decimal, ",");
+    ASSERT_TRUE(job.film);
+    EXPECT_EQ(job.film->zoomTo.x, 0.25);
+    EXPECT_EQ(job.film->zoomTo.y, -0.5);
+    EXPECT_EQ(job.film->zoomFactor, 1.5);
+    EXPECT_EQ(job.film->depthEnd, 900);
+    EXPECT_TRUE(parse({"--julia"}).drawing.switches.julia);
+    EXPECT_FALSE(parse({}).drawing.bounds);
+}
+
+// The usage is made from the option table: the synopsis with each option's value, and the
+// help of every option in one column, a longer term set off by two spaces, and its further
+// lines under it.
+TEST(RenderToolOptions, UsageListsTheTableInItsColumns) {
+    const std::string text = usage();
+    const char* const lines[] = {
+        "usage: varirid-render [--size WxH] [--bounds L,R,O,U] [--fit] [--depth N] [--param1 X] [--param2 X]\n"
+        "                      [--factor N] [--auto-colour] [--julia] [--compute-only]\n"
+        "                      [--counts FILE] [--colours FILE] [-o FILE] [--status] [--decimal C]\n"
+        "                      [--quiet] [--band N] [--threads N]\n"
+        "       varirid-render --frames N --zoom-to X,Y --zoom-factor F [--depth-end N] [--frame-range A:B]\n"
+        "                      [--skip-existing] [--fps N] [--manifest FILE] [-o FILE] [picture options]\n"
+        "\n"
+        "Draws one picture as the window would and writes it, or the numbers behind it; or a zoom film.\n"
+        "  --size WxH       picture size in pixels (default 362x240)\n"
+        "  --bounds L,R,O,U Links, Rechts, Oben, Unten as given (default: the base area fitted to the size)\n"
+        "  --fit            fit the given bounds to the picture's aspect ratio\n",
+        "  -o FILE          the picture, as BMP, JPEG, PNG or GIF by the extension of FILE\n"
+        "                   (.bmp, .jpg, .jpeg, .png, .gif, in any case)\n"
+        "  --status         print the final status text (on standard error when an output goes to\n"
+        "                   standard output)\n",
+        "  --threads N      threads that count and compress (default: one for each core)\n"
+        "A zoom film, each frame the view that --bounds with the frame's bounds draws:\n"
+        "  --frames N       the number of frames, at most 10000000; frame 0 is the view above\n",
+        "  --fps N          a video's frames a second (default 30)\n",
+        "  --frame-range A:B  only frames A to B (counted from 0), for a film made in parts\n"
+        "  --skip-existing  leave out frames whose file is there already, whole\n"
+        "  --help           print this text and exit\n"
+        "  --version        print the version and exit\n"
+        "Numbers are in C notation; hexadecimal floats are accepted.\n",
+    };
+    EXPECT_EQ(text.rfind(lines[0], 0), 0u) << text;
+    for (const char* line : lines) EXPECT_NE(text.find(line), std::string::npos) << line;
+    EXPECT_EQ(text.substr(text.size() - std::string_view(lines[4]).size()), lines[4]);
 }
 
 TEST(RenderToolOptions, HelpAndVersionWinWhereverTheyStand) {

@@ -306,17 +306,20 @@ INSTANTIATE_TEST_SUITE_P(Formats, WritePicture, ::testing::ValuesIn(kFormats),
 TEST(WritePictureLimits, SizesTheFormatCannotHoldAreRefused) {
     // One row stands for every row (stride 0), so no large picture is needed.
     const std::vector<Pixel> row(65536, 0xFF204060u);
+    // The texts as the window shows them, figures and all.
+    const std::string kGifTooLarge = "Das Bild ist für eine GIF-Datei zu groß (höchstens 65535 Pixel je Seite)";
+    const std::string kJpegTooLarge = "Das Bild ist für eine JPEG-Datei zu groß (höchstens 65500 Pixel je Seite)";
     struct Case {
         ImageFormat format;
         PictureView picture;
         std::string message;
     };
     const std::vector<Case> cases = {
-        {ImageFormat::Gif, {row.data(), 65536, 1, 0}, messages::kTooLargeForGif},
-        {ImageFormat::Gif, {row.data(), 1, 65536, 0}, messages::kTooLargeForGif},
+        {ImageFormat::Gif, {row.data(), 65536, 1, 0}, kGifTooLarge},
+        {ImageFormat::Gif, {row.data(), 1, 65536, 0}, kGifTooLarge},
         {ImageFormat::Bmp, {row.data(), 65536, 16384, 0}, messages::kTooLargeForBmp},
-        {ImageFormat::Jpeg, {row.data(), 65501, 1, 0}, messages::kTooLargeForJpeg},
-        {ImageFormat::Jpeg, {row.data(), 1, 65501, 0}, messages::kTooLargeForJpeg},
+        {ImageFormat::Jpeg, {row.data(), 65501, 1, 0}, kJpegTooLarge},
+        {ImageFormat::Jpeg, {row.data(), 1, 65501, 0}, kJpegTooLarge},
     };
     TempFolder folder;
     for (const Case& c : cases) {
