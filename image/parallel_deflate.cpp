@@ -86,17 +86,104 @@ void deflateBlock(Block& block, std::unique_ptr<RawDeflater>& deflater) {
 
 }  // namespace
 
+// Threads lent out: each borrower gets a thread of its own, which runs its work until that
+// returns. A borrower waits for no other, so every one is served at once, by a free thread
+// or by one started for it.
+class DeflateThreads::Pool {
+public:
+    class Borrower {
+    public:
+        // Runs on the lent thread, with that thread's deflate stream.
+        virtual void work(std::unique_ptr<RawDeflater>& deflater) = 0;
+        // After work(), once the thread counts as free again: a borrower that waits for its
+        // threads to come back may go when this is called, and the thread touches it no more.
+        virtual void returned() = 0;
+
+    protected:
+        ~Borrower() = default;
+    };
+
+    Pool() = default;
+    ~Pool() {
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            stopping_ = true;
+        }
+        wake_.notify_all();
+        for (std::thread& thread : threads_) thread.join();
+    }
+    Pool(const Pool&) = delete;
+    Pool& operator=(const Pool&) = delete;
+
+    void lend(Borrower& borrower) {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        // A thread that cannot be started leaves nothing queued.
+        if (queue_.size() >= free_) {
+            threads_.emplace_back([this] { serve(); });
+            ++free_;
+        }
+        queue_.push_back(&borrower);
+        wake_.notify_one();
+    }
+
+    std::size_t started() const {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        return threads_.size();
+    }
+
+private:
+    void serve() {
+        std::unique_ptr<RawDeflater> deflater;
+        std::unique_lock<std::mutex> lock(mutex_);
+        for (;;) {
+            wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+            if (queue_.empty()) return;
+            Borrower& borrower = *queue_.front();
+            queue_.pop_front();
+            --free_;
+            lock.unlock();
+            borrower.work(deflater);
+            lock.lock();
+            ++free_;
+            lock.unlock();
+            borrower.returned();
+            lock.lock();
+        }
+    }
+
+    mutable std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<Borrower*> queue_;
+    std::size_t free_ = 0;  // threads not lent, counting those about to wait for a borrower
+    bool stopping_ = false;
+    std::vector<std::thread> threads_;
+};
+
+DeflateThreads::DeflateThreads() : pool_(std::make_unique<Pool>()) {}
+
+DeflateThreads::~DeflateThreads() = default;
+
+std::size_t DeflateThreads::started() const { return pool_->started(); }
+
+DeflateThreads& DeflateThreads::shared() {
+    static DeflateThreads threads;
+    return threads;
+}
+
 // Blocks in a ring: the caller fills one while helper threads deflate the ones filled
 // before, and block k goes into slot k % slots. A full block is queued; before the caller
 // fills a slot again, the block in it is written out, and blocks go out in order. While
 // the caller waits for the oldest block, it deflates queued ones itself, so `threads`
-// threads are busy with one helper fewer. With one thread there is no helper at all.
-class ParallelDeflate::Ring {
+// threads are busy with one helper fewer. With one thread there is no helper at all. The
+// helpers are borrowed from a DeflateThreads when the first block is full, and handed back
+// when the ring goes.
+class ParallelDeflate::Ring : private DeflateThreads::Pool::Borrower {
 public:
     // More threads than half the slots would find nothing to do.
-    Ring(uint64_t totalBytes, int threads, Sink sink)
+    Ring(uint64_t totalBytes, int threads, Sink sink, DeflateThreads::Pool& pool)
         : totalBytes_(totalBytes),
           sink_(std::move(sink)),
+          pool_(pool),
           helpers_(std::min(kMaxSlots / 2, static_cast<std::size_t>(std::max(threads, 1))) - 1),
           slots_(2 * (helpers_ + 1)),
           states_(slots_.size(), State::Free) {
@@ -104,13 +191,12 @@ public:
         current_ = &next();
     }
 
+    // Waits until every helper lent has come back, as one may not even have begun.
     ~Ring() {
-        {
-            const std::lock_guard<std::mutex> lock(mutex_);
-            stopping_ = true;
-        }
+        std::unique_lock<std::mutex> lock(mutex_);
+        stopping_ = true;
         queued_.notify_all();
-        for (std::thread& helper : running_) helper.join();
+        released_.wait(lock, [this] { return helping_ == 0; });
     }
 
     Ring(const Ring&) = delete;
@@ -170,7 +256,7 @@ private:
     void close() {
         const std::size_t slot = filling_ % slots_.size();
         const bool last = slots_[slot].last;
-        if (!last && running_.size() < helpers_) startHelpers();
+        if (!last && lent_ < helpers_) startHelpers();
         {
             const std::lock_guard<std::mutex> lock(mutex_);
             states_[slot] = State::Queued;
@@ -191,17 +277,36 @@ private:
     }
 
     void startHelpers() {
-        while (running_.size() < helpers_) running_.emplace_back([this] { help(); });
+        while (lent_ < helpers_) {
+            {
+                const std::lock_guard<std::mutex> lock(mutex_);
+                ++helping_;
+            }
+            try {
+                pool_.lend(*this);
+            } catch (...) {
+                const std::lock_guard<std::mutex> lock(mutex_);
+                --helping_;
+                throw;
+            }
+            ++lent_;
+        }
     }
 
-    void help() {
-        std::unique_ptr<RawDeflater> deflater;
+    // A borrowed thread's work for the ring, until the ring goes; `deflater` is the
+    // thread's own stream.
+    void work(std::unique_ptr<RawDeflater>& deflater) override {
         std::unique_lock<std::mutex> lock(mutex_);
         for (;;) {
             queued_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
             if (stopping_) return;
             deflateQueued(lock, deflater);
         }
+    }
+
+    void returned() override {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        if (--helping_ == 0) released_.notify_all();
     }
 
     // Takes the first queued block and deflates it with the lock released.
@@ -256,7 +361,9 @@ private:
     Sink sink_;
     uLong adler_ = 1;  // of no bytes
     Block* current_ = nullptr;  // the block being filled, none once every byte is in
+    DeflateThreads::Pool& pool_;
     std::size_t helpers_;
+    std::size_t lent_ = 0;  // helpers borrowed from pool_
     std::unique_ptr<RawDeflater> deflater_;  // the caller's own
     std::vector<Block> slots_;
     std::size_t filling_ = 0;  // blocks handed out by next()
@@ -264,14 +371,15 @@ private:
     std::mutex mutex_;
     std::condition_variable queued_;
     std::condition_variable done_;
+    std::condition_variable released_;
     std::vector<State> states_;
     std::deque<std::size_t> queue_;
     bool stopping_ = false;
-    std::vector<std::thread> running_;  // last, so that the helpers go before the blocks
+    std::size_t helping_ = 0;  // helpers lent that have not come back
 };
 
-ParallelDeflate::ParallelDeflate(uint64_t totalBytes, int threads, Sink sink)
-    : ring_(std::make_unique<Ring>(totalBytes, threads, std::move(sink))) {}
+ParallelDeflate::ParallelDeflate(uint64_t totalBytes, int threads, Sink sink, DeflateThreads& helpers)
+    : ring_(std::make_unique<Ring>(totalBytes, threads, std::move(sink), *helpers.pool_)) {}
 
 ParallelDeflate::~ParallelDeflate() = default;
 

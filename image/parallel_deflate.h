@@ -7,6 +7,31 @@
 
 namespace varirid {
 
+// The threads that deflate the blocks of ParallelDeflate streams, started when a stream
+// first wants them and kept for the streams after it: the frames of a film, written one
+// after another, start no threads of their own, and each thread keeps its deflate stream
+// from one block to the next. A stream borrows the threads it wants for its life; streams
+// written at once borrow different ones, and more are started when none is free.
+class DeflateThreads {
+public:
+    DeflateThreads();
+    // Ends the threads; no stream may still borrow them.
+    ~DeflateThreads();
+    DeflateThreads(const DeflateThreads&) = delete;
+    DeflateThreads& operator=(const DeflateThreads&) = delete;
+
+    // The threads started so far.
+    std::size_t started() const;
+
+    // Those of the PNG writer, for the program's life.
+    static DeflateThreads& shared();
+
+private:
+    friend class ParallelDeflate;
+    class Pool;
+    std::unique_ptr<Pool> pool_;
+};
+
 // One zlib stream (deflate at level 7, a 32 KiB window) of a number of bytes known
 // beforehand, deflated on several threads at once. The bytes are cut into blocks of
 // kBlockSize, each deflated on its own, primed with the kDictionarySize bytes before it
@@ -26,8 +51,9 @@ public:
 
     using Sink = std::function<void(const unsigned char* data, std::size_t size)>;
 
-    // `threads`: those that deflate, the calling one included (1 at least).
-    ParallelDeflate(uint64_t totalBytes, int threads, Sink sink);
+    // `threads`: those that deflate, the calling one included (1 at least); the others
+    // are borrowed from `helpers`, which must outlive the stream.
+    ParallelDeflate(uint64_t totalBytes, int threads, Sink sink, DeflateThreads& helpers = DeflateThreads::shared());
     ~ParallelDeflate();
     ParallelDeflate(const ParallelDeflate&) = delete;
     ParallelDeflate& operator=(const ParallelDeflate&) = delete;

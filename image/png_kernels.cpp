@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <atomic>
 
+#include "core/cpu_level.h"
+
 namespace varirid {
 
 namespace {
@@ -18,8 +20,7 @@ std::atomic<int> chosenLevel{-1};  // -1: the widest
 
 PngKernelLevel detectLevel() {
 #ifdef VARIRID_SSSE3
-    __builtin_cpu_init();
-    if (__builtin_cpu_supports("ssse3")) return PngKernelLevel::Ssse3;
+    if (cpuLevel() >= CpuLevel::Ssse3) return PngKernelLevel::Ssse3;
 #endif
     return PngKernelLevel::Scalar;
 }

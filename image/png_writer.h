@@ -14,6 +14,8 @@ namespace varirid {
 //
 // The filtered rows are deflated by ParallelDeflate on `threads` threads at once (0: one
 // for each core), so the stream is the same for any number of threads and any band height.
+// The threads besides the caller's are borrowed from DeflateThreads::shared(), so that the
+// frames of a film, a file each, start none of their own.
 std::unique_ptr<PictureWriter> openPngWriter(int32_t width, int32_t height, const std::string& path,
                                              int threads = 0);
 

@@ -1,7 +1,8 @@
 // The image writers on a rendered 1920 x 1080 picture. The PNG writer is set against
 // zlib's own deflate (level 7) of the same filtered rows, the GIF writer against the PNG
 // writer; BMP and JPEG are there for comparison. PngKernels sets the plain and the vector
-// filter and checksum side by side. At 8000 x 8000 the PNG writer on one and
+// filter and checksum side by side, PngFrames the writer on a few thread counts, file after
+// file as a film writes its frames. At 8000 x 8000 the PNG writer on one and
 // on two threads is set against one-thread zlib: the ratio of their times is the gain of
 // the blocks deflated in parallel, the ratio of their sizes what the blocks cost; a third
 // benchmark runs zlib and the two-thread writer in turn and gives the ratio of their times.
@@ -77,6 +78,18 @@ void PngWriter(benchmark::State& state) { Writer(state, ImageFormat::Png, ".png"
 void GifWriter(benchmark::State& state) { Writer(state, ImageFormat::Gif, ".gif"); }
 void BmpWriter(benchmark::State& state) { Writer(state, ImageFormat::Bmp, ".bmp"); }
 void JpegWriter(benchmark::State& state) { Writer(state, ImageFormat::Jpeg, ".jpg"); }
+
+// A film's frames: the picture written again and again as PNG on range(1) threads, a
+// writer for each file, as a film opens one for each frame; the writers' helper threads
+// are started once.
+void PngFrames(benchmark::State& state) {
+    const PictureView view = viewOf(picture(state.range(0)));
+    const std::string path = outputPath(".png");
+    const int threads = static_cast<int>(state.range(1));
+    for (auto _ : state) writeWhole(*openPngWriter(kWidth, kHeight, path, threads), view);
+    reportFile(state, path);
+    state.SetLabel(std::string(state.range(0) == 0 ? "base" : "deep") + ", " + std::to_string(threads) + " threads");
+}
 
 // The rows as the PNG writer filters them, one after the other.
 void filterRows(const PictureView& view, std::vector<unsigned char>& rows) {
@@ -198,6 +211,7 @@ void PosterPngAgainstZlib(benchmark::State& state) {
 BENCHMARK(ZlibDeflate)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(PngKernels)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMicrosecond);
 BENCHMARK(PngWriter)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(PngFrames)->ArgsProduct({{0, 1}, {1, 2, 4, 8, 15}})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(GifWriter)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BmpWriter)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(JpegWriter)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);

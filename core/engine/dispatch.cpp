@@ -7,6 +7,7 @@
 #include <cmath>
 #include <thread>
 
+#include "core/cpu_level.h"
 #include "core/engine/engine.h"
 #include "core/engine/pass_work.h"
 #include "core/engine/interior_runs.h"
@@ -35,12 +36,13 @@ std::atomic<int> chosenLevel{-1};  // -1: the widest
 std::atomic<int> chosenThreads{0};
 std::atomic<bool> repeatsOn{true};
 
+// The 32-bit build has no AVX-512 lanes.
 EngineLevel detectLevel() {
-    __builtin_cpu_init();
+    const CpuLevel cpu = cpuLevel();
 #if defined(__x86_64__)
-    if (__builtin_cpu_supports("avx512f")) return EngineLevel::Avx512;
+    if (cpu >= CpuLevel::Avx512) return EngineLevel::Avx512;
 #endif
-    if (__builtin_cpu_supports("avx2")) return EngineLevel::Avx2;
+    if (cpu >= CpuLevel::Avx2) return EngineLevel::Avx2;
     return EngineLevel::Sse2;
 }
 

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/cpu_level.h"
 #include "image/image_format.h"
 #include "tests/image/test_pictures.h"
 
@@ -36,6 +37,16 @@ class PngKernels : public ::testing::Test {
 protected:
     void TearDown() override { setPngKernelLevel(widestPngKernelLevel()); }
 };
+
+// The kernels' widest level is the processor's, found once for the engine as well.
+TEST_F(PngKernels, WidestLevelIsTheProcessors) {
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+    const PngKernelLevel expected = cpuLevel() >= CpuLevel::Ssse3 ? PngKernelLevel::Ssse3 : PngKernelLevel::Scalar;
+#else
+    const PngKernelLevel expected = PngKernelLevel::Scalar;
+#endif
+    EXPECT_EQ(widestPngKernelLevel(), expected);
+}
 
 // Every width up to a few vectors, so that each way a row can end is met; bytes after
 // the row are guards that the filter must leave alone.
