@@ -75,5 +75,25 @@ TEST(ProgressLine, NeverReachesTheLastColumn) {
     EXPECT_EQ(progressLine(1, 3, 0, 80), "[##############################] 100 %  0:03 elapsed, 0:00 left");
 }
 
+// The clocks are rounded to the second, half a second up; from 3600 seconds on they show
+// the hours, and the minutes within the hour.
+TEST(ProgressLine, ClocksRoundToTheSecondAndShowHoursFromOneHourOn) {
+    const struct {
+        double seconds;
+        std::string clock;
+    } cases[] = {
+        {0, "0:00"},       {0.49, "0:00"},     {0.5, "0:01"},       {59.5, "1:00"},        {754.4, "12:34"},
+        {3599.4, "59:59"}, {3599.5, "1:00:00"}, {3600, "1:00:00"}, {3661, "1:01:01"}, {363599, "100:59:59"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(progressLine(0.5, c.seconds, 1, 200), "[###############...............]  50 %  " + c.clock +
+                                                             " elapsed, 0:01 left")
+            << c.seconds << " s elapsed";
+        EXPECT_EQ(progressLine(0.5, 1, c.seconds, 200), "[###############...............]  50 %  0:01 elapsed, " +
+                                                             c.clock + " left")
+            << c.seconds << " s left";
+    }
+}
+
 }  // namespace
 }  // namespace varirid
