@@ -60,6 +60,21 @@ function(case_counts)
   expect_hex("${WORK}/j.bin" "06000000")
   expect_hex("${WORK}/jc.bin" "32333301")  # 6 * (16777216 div 5) = 6 * 3355443 = 0x01333332
 
+  # The cross term is the product of the coordinates, then scaled by --param1: at these
+  # points the other order rounds differently, and --param2 is the first step's sum in the
+  # right order, so the count turns on its last bit.
+  foreach(case "--julia;--depth;0;-0x1.210358cf6a935p-1;-0x1.fcd6fe3d6c932p-2;0x1.12e060c963451p+0;01000000"
+               "--julia;--depth;0;-0x1.5ff8d3a395088p-2;0x1.37f246d213efp-2;0x1.8e20e80f0d346p-3;00000000"
+               "--depth;1;-0x1.5ece5c802dd2ap-1;-0x1.664fcc27dc613p-1;0x1.40ed507be34a4p+2;00000000"
+               "--depth;1;-0x1.7de07093d0836p-1;-0x1.22d397b3324dp-1;0x1.15d89c41ceb51p+2;01000000")
+    list(POP_BACK case expected)
+    list(POP_BACK case param2)
+    list(POP_BACK case y)
+    list(POP_BACK case x)
+    render(0 --size 1x1 --bounds ${x},0,0,${y} --param1 3 --param2 ${param2} ${case} --counts "${WORK}/cross.bin")
+    expect_hex("${WORK}/cross.bin" "${expected}")
+  endforeach()
+
   # Picture sizes and layout: 3x2 counts, row 0 first.
   render(0 --size 3x2 --counts "${WORK}/c.bin" --compute-only --status)
   file(SIZE "${WORK}/c.bin" size)
@@ -328,6 +343,22 @@ function(case_full_disk)
     expect_match("a disk that fills up" "^status 1 c.bin old t.png old left 0 png " "${out}")
     expect_match("a disk that fills up" "t.png\" kann nicht geschrieben werden\\. No space left on device" "${err}")
   endif()
+
+  # A file beyond the file size limit fails its write with the system's reason, as a full
+  # disk does: the program is not ended by SIGXFSZ, and leaves no temporary file.
+  file(WRITE "${WORK}/full/limited.bin" "old")
+  execute_process(COMMAND bash -c "ulimit -f 8 && exec \"$@\"" bash ${EMULATOR} "${RENDER}" --size 100x100
+      --counts "${WORK}/full/limited.bin"
+    RESULT_VARIABLE status ERROR_VARIABLE err)
+  set(expected "Datei \"${WORK}/full/limited.bin\" kann nicht geschrieben werden. File too large\n")
+  if(NOT status EQUAL 1 OR NOT err STREQUAL expected)
+    message(FATAL_ERROR "beyond the file size limit: exit ${status}, '${err}', expected 1, '${expected}'")
+  endif()
+  file(READ "${WORK}/full/limited.bin" kept)
+  file(GLOB left "${WORK}/full/.varirid-*")
+  if(NOT kept STREQUAL "old" OR left)
+    message(FATAL_ERROR "beyond the file size limit: the old file was replaced, or ${left} was left")
+  endif()
 endfunction()
 
 function(case_standard_output)
@@ -522,6 +553,29 @@ function(case_stop_signals)
   if(NOT kept STREQUAL "old" OR left)
     message(FATAL_ERROR "SIGINT in the middle of a band: the old file was replaced, or ${left} was left")
   endif()
+
+  # A stop signal that the program was started to ignore, as nohup starts it, stays ignored:
+  # sent while the render waits for the reader of its FIFO, the render goes on to its end
+  # once the reader comes.
+  file(REMOVE "${WORK}/stop/nohup")
+  execute_process(COMMAND bash -c [=[
+      trap '' HUP
+      mkfifo "$0"
+      "$@" & pid=$!
+      for i in $(seq 600); do
+        grep -Eq 'fifo_open|wait_for_partner|poll' /proc/$pid/wchan 2>/dev/null && break
+        kill -0 $pid 2>/dev/null || break
+        sleep 0.05
+      done
+      kill -HUP $pid
+      sleep 0.3
+      wc -c <"$0"
+      wait $pid]=] "${WORK}/stop/nohup" ${EMULATOR} "${RENDER}" --size 30x20 --quiet --counts "${WORK}/stop/nohup"
+    RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  string(STRIP "${out}" out)
+  if(NOT status EQUAL 0 OR NOT out STREQUAL "2400")
+    message(FATAL_ERROR "SIGHUP ignored from the start: exit ${status}, ${out} bytes read, expected 0 and 2400\n${err}")
+  endif()
 endfunction()
 
 function(case_second_signal)
@@ -656,6 +710,15 @@ function(case_progress)
         expect_match("progress bar" "\r\\[#*\\.+\\] +[0-9]+ %  0:0[0-9] elapsed, [0-9:]+ left" "${tty}")
       endif()
     endforeach()
+  endif()
+
+  # A render of less than a second shows none, on a terminal too.
+  if(SCRIPT AND NOT EMULATOR)
+    execute_process(COMMAND ${SCRIPT} -qec "'${RENDER}' --size 20x10 -o '${WORK}/short.png'" /dev/null
+      OUTPUT_VARIABLE tty ERROR_VARIABLE ignored RESULT_VARIABLE status)
+    if(NOT status EQUAL 0 OR tty MATCHES "elapsed")
+      message(FATAL_ERROR "a short render on a terminal: exit ${status}, '${tty}'")
+    endif()
   endif()
 
   # The progress bar is for a terminal only: standard error here is a pipe.

@@ -5,6 +5,7 @@
 // standard output, as -progress does, but "error" also writes an error line, "short"
 // reports two frames too few, "empty" writes no file and "silent" neither a file nor a
 // report, each ending with status 0. (No "stall" or "hang": the stop tests send signals.)
+// With FAKE_FFMPEG_ARGS set, it writes its arguments there, one a line.
 
 #include <fcntl.h>
 #include <io.h>
@@ -18,6 +19,12 @@ int main(int argc, char** argv) {
     const char* mode = std::getenv("FAKE_FFMPEG");
     const std::string how = mode != nullptr ? mode : "";
     _setmode(_fileno(stdin), _O_BINARY);
+    if (const char* record = std::getenv("FAKE_FFMPEG_ARGS"); record != nullptr && *record != '\0') {
+        std::FILE* list = std::fopen(record, "wb");
+        if (list == nullptr) return 4;
+        for (int i = 1; i < argc; ++i) std::fprintf(list, "%s\n", argv[i]);
+        std::fclose(list);
+    }
     if (how == "fail") {
         std::fputs("Unknown encoder 'libx264'\n", stderr);
         return 1;
