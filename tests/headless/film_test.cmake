@@ -135,6 +135,13 @@ function(case_resume)
   foreach(k 003 004 005 006 010)
     expect_same_files("${WORK}/whole/f${k}.png" "${WORK}/resume/f${k}.png")
   endforeach()
+  # One frame there and one to make, counted so.
+  file(REMOVE "${WORK}/resume/f003.png")
+  render(0 ${film} -o "${WORK}/resume/f%03d.png" --skip-existing --frame-range 2:3)
+  if(NOT err STREQUAL "varirid-render: 1 frame kept, 1 to make\n")
+    message(FATAL_ERROR "--skip-existing with one frame there said '${err}'")
+  endif()
+  expect_same_files("${WORK}/whole/f003.png" "${WORK}/resume/f003.png")
   # A folder under a frame's name is no frame: the frame cannot be written, and the run fails.
   file(REMOVE "${WORK}/resume/f007.png")
   file(MAKE_DIRECTORY "${WORK}/resume/f007.png")
@@ -225,9 +232,15 @@ function(case_fake_ffmpeg)
   if(NOT size EQUAL expected)
     message(FATAL_ERROR "the stand-in got ${size} bytes, expected ${expected}")
   endif()
+  # Killed, it ends by its signal; the Windows stand-in ends with status 9 as if killed.
+  if(WINDOWS)
+    set(killed "exit status 9")
+  else()
+    set(killed "ended by signal 9")
+  endif()
   foreach(way
       "fail; \\(exit status 1\\): Unknown encoder 'libx264'"
-      "die; \\((ended by signal 9|exit status 9)\\): about to be killed"
+      "die; \\(${killed}\\): about to be killed"
       "error;: Error writing trailer of file:[^\n]*: No space left on device"
       "short;: it encoded 10 of the 12 frames"
       "empty;: it wrote an empty video"

@@ -95,5 +95,12 @@ TEST(ProgressLine, ClocksRoundToTheSecondAndShowHoursFromOneHourOn) {
     }
 }
 
+// The percentage is cut to a whole number, never rounded up: 99.6 % is not yet 100 %.
+TEST(ProgressLine, ThePercentageIsCutNotRounded) {
+    EXPECT_EQ(progressLine(0.996, 1, 1, 16), " 99 %");
+    EXPECT_EQ(progressLine(0.4999, 1, 1, 16), " 49 %");
+    EXPECT_EQ(progressLine(1, 1, 0, 16), "100 %");
+}
+
 }  // namespace
 }  // namespace varirid

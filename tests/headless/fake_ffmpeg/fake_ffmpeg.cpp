@@ -1,6 +1,7 @@
 // Stands in for ffmpeg.exe in the Windows builds' film tests, as the shell script beside it
-// does elsewhere: FAKE_FFMPEG "fail" refuses at once with a line of its own, "die" reads a
-// little and ends with status 9 as if killed; anything else writes what it reads into the
+// does elsewhere: FAKE_FFMPEG "fail" refuses at once with a line of its own (and a blank
+// one after it, which is no message), "die" reads a little and ends with status 9 as if
+// killed; anything else writes what it reads into the
 // file its last argument names (after "file:") and reports the frames that makes on its
 // standard output, as -progress does, but "error" also writes an error line, "short"
 // reports two frames too few, "empty" writes no file and "silent" neither a file nor a
@@ -26,7 +27,7 @@ int main(int argc, char** argv) {
         std::fclose(list);
     }
     if (how == "fail") {
-        std::fputs("Unknown encoder 'libx264'\n", stderr);
+        std::fputs("Unknown encoder 'libx264'\n \n", stderr);
         return 1;
     }
     char buffer[1 << 16];
