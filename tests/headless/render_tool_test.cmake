@@ -264,6 +264,30 @@ function(case_unwritable)
   endif()
 
   if(NOT WINDOWS)
+    # A file without the right to write it is not replaced, though its folder would let a
+    # new file take its place: the system's reason, and the file as it was. Root may write
+    # any file, so root runs the render as nobody here.
+    execute_process(COMMAND id -u OUTPUT_VARIABLE uid OUTPUT_STRIP_TRAILING_WHITESPACE)
+    set(as_user "")
+    if(uid STREQUAL "0")
+      find_program(SETPRIV setpriv REQUIRED)
+      set(as_user ${SETPRIV} --reuid=65534 --regid=65534 --clear-groups)
+    endif()
+    file(MAKE_DIRECTORY "${WORK}/open")
+    file(CHMOD "${WORK}/open" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_WRITE
+      GROUP_EXECUTE WORLD_READ WORLD_WRITE WORLD_EXECUTE)
+    file(WRITE "${WORK}/open/kept.png" "old")
+    file(CHMOD "${WORK}/open/kept.png" PERMISSIONS OWNER_READ GROUP_READ WORLD_READ)
+    execute_process(COMMAND ${as_user} ${EMULATOR} "${RENDER}" --size 3x2 -o "${WORK}/open/kept.png"
+      RESULT_VARIABLE status ERROR_VARIABLE err)
+    set(expected "Datei \"${WORK}/open/kept.png\" kann nicht erstellt werden. Permission denied\n")
+    file(READ "${WORK}/open/kept.png" kept)
+    if(NOT status EQUAL 1 OR NOT err STREQUAL expected OR NOT kept STREQUAL "old")
+      message(FATAL_ERROR "a file without the right to write it: exit ${status}, '${err}', the file '${kept}'")
+    endif()
+  endif()
+
+  if(NOT WINDOWS)
     # A loop of links is no file to write: the system's reason, and the links stay.
     file(MAKE_DIRECTORY "${WORK}/loop")
     file(CREATE_LINK b.png "${WORK}/loop/a.png" SYMBOLIC)
