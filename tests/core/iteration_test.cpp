@@ -98,5 +98,26 @@ TEST(Iteration, OverflowIsReported) {
     EXPECT_EQ(JuliaIteration(depth(259), 1e70, 0), 0);
 }
 
+// The cross term is the product of the two coordinates, then scaled by Param1: with a
+// Param1 of 3 the other order rounds differently at these points, and each threshold is
+// the sum that the first step gives in the right order, so the count turns on its last bit.
+TEST(Iteration, TheCrossTermIsScaledAfterItsProduct) {
+    const struct {
+        bool julia;
+        double x, y, param2;
+        int32_t tiefe, count;
+    } cases[] = {
+        {true, -0x1.210358cf6a935p-1, -0x1.fcd6fe3d6c932p-2, 0x1.12e060c963451p+0, 0, 1},
+        {true, -0x1.5ff8d3a395088p-2, 0x1.37f246d213efp-2, 0x1.8e20e80f0d346p-3, 0, 0},
+        {false, -0x1.5ece5c802dd2ap-1, -0x1.664fcc27dc613p-1, 0x1.40ed507be34a4p+2, 1, 0},
+        {false, -0x1.7de07093d0836p-1, -0x1.22d397b3324dp-1, 0x1.15d89c41ceb51p+2, 1, 1},
+    };
+    for (const auto& c : cases) {
+        const IterationParams p{c.tiefe, 3.0, c.param2};
+        EXPECT_EQ(c.julia ? JuliaIteration(p, c.x, c.y) : MandelbrotIteration(p, c.x, c.y), c.count)
+            << (c.julia ? "Julia " : "Mandelbrot ") << c.x << ", " << c.y;
+    }
+}
+
 }  // namespace
 }  // namespace varirid

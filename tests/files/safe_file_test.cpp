@@ -152,14 +152,45 @@ TEST(SafeFile, StandardOutputIsWrittenWhereItStands) {
     EXPECT_EQ(sortedNames(folder), (std::vector<std::string>{"andere.bin", "ausgabe.bin"}));
 }
 
+// A temporary name that a file holds already (left by an earlier process with this id, or
+// another program's) is stepped over, never written into: here the next twenty names.
+TEST(SafeFile, ATakenTemporaryNameIsSteppedOverAndItsFileLeftAlone) {
+    TempFolder folder;
+    const std::string path = folder.file("ziel.bin");
+    std::string probe;
+    {
+        const SafeFile first(path);  // not committed: its temporary file goes with it
+        probe = first.writtenPath();
+    }
+    // ".varirid-<process id>-<number>.tmp", the number counting up.
+    const std::size_t dash = probe.rfind('-');
+    const std::size_t dot = probe.rfind(".tmp");
+    ASSERT_NE(dash, std::string::npos);
+    ASSERT_EQ(dot, probe.size() - 4);
+    const std::string stem = probe.substr(0, dash + 1);
+    const unsigned long number = std::stoul(probe.substr(dash + 1, dot - dash - 1));
+    std::vector<std::string> taken;
+    for (unsigned long k = number + 1; k <= number + 20; ++k) {
+        taken.push_back(stem + std::to_string(k) + ".tmp");
+        writeBytes(taken.back(), "fremd");
+    }
+    SafeFile file(path);
+    EXPECT_EQ(file.writtenPath(), stem + std::to_string(number + 21) + ".tmp");
+    writeText(file, "neu");
+    file.commit();
+    EXPECT_EQ(readText(path), "neu");
+    for (const std::string& name : taken) EXPECT_EQ(readText(name), "fremd") << name;
+}
+
 #ifndef _WIN32
-// A file that is replaced keeps the permissions it had, whatever the umask; a new one gets
-// 0666 less the umask. The file is written under another name first, made with the usual
-// permissions, so that only what commit() sets gives the old ones back.
+// A file that is replaced keeps the permissions it had, with its set-id and sticky bits,
+// whatever the umask; a new one gets 0666 less the umask. The file is written under another
+// name first, made with the usual permissions, so that only what commit() sets gives the
+// old ones back.
 TEST(SafeFile, AReplacedFileKeepsItsPermissions) {
     const mode_t saved = ::umask(027);
     TempFolder folder;
-    for (const mode_t mode : {0600, 0640, 0755, 0444, 0604}) {
+    for (const mode_t mode : {0600, 0640, 0755, 0444, 0604, 04755, 02750, 01777, 06711}) {
         SCOPED_TRACE(mode);
         const std::string path = folder.file("alt.bin");
         writeBytes(path, "alt");

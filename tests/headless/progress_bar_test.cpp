@@ -75,5 +75,32 @@ TEST(ProgressLine, NeverReachesTheLastColumn) {
     EXPECT_EQ(progressLine(1, 3, 0, 80), "[##############################] 100 %  0:03 elapsed, 0:00 left");
 }
 
+// The clocks are rounded to the second, half a second up; from 3600 seconds on they show
+// the hours, and the minutes within the hour.
+TEST(ProgressLine, ClocksRoundToTheSecondAndShowHoursFromOneHourOn) {
+    const struct {
+        double seconds;
+        std::string clock;
+    } cases[] = {
+        {0, "0:00"},       {0.49, "0:00"},     {0.5, "0:01"},       {59.5, "1:00"},        {754.4, "12:34"},
+        {3599.4, "59:59"}, {3599.5, "1:00:00"}, {3600, "1:00:00"}, {3661, "1:01:01"}, {363599, "100:59:59"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(progressLine(0.5, c.seconds, 1, 200), "[###############...............]  50 %  " + c.clock +
+                                                             " elapsed, 0:01 left")
+            << c.seconds << " s elapsed";
+        EXPECT_EQ(progressLine(0.5, 1, c.seconds, 200), "[###############...............]  50 %  0:01 elapsed, " +
+                                                             c.clock + " left")
+            << c.seconds << " s left";
+    }
+}
+
+// The percentage is cut to a whole number, never rounded up: 99.6 % is not yet 100 %.
+TEST(ProgressLine, ThePercentageIsCutNotRounded) {
+    EXPECT_EQ(progressLine(0.996, 1, 1, 16), " 99 %");
+    EXPECT_EQ(progressLine(0.4999, 1, 1, 16), " 49 %");
+    EXPECT_EQ(progressLine(1, 1, 0, 16), "100 %");
+}
+
 }  // namespace
 }  // namespace varirid

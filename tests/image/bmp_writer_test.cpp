@@ -36,7 +36,10 @@ TEST_P(BmpWriter, HeadersAndBottomUpRows) {
     EXPECT_EQ(littleEndian16(&f[28]), 32u) << "bits per pixel";
     EXPECT_EQ(littleEndian32(&f[30]), 0u) << "BI_RGB";
     EXPECT_EQ(littleEndian32(&f[34]), imageSize);
+    EXPECT_EQ(littleEndian32(&f[38]), 0u) << "horizontal resolution: not known";
+    EXPECT_EQ(littleEndian32(&f[42]), 0u) << "vertical resolution: not known";
     EXPECT_EQ(littleEndian32(&f[46]), 0u) << "colours used: no table";
+    EXPECT_EQ(littleEndian32(&f[50]), 0u) << "important colours: all";
 
     for (int32_t y = 0; y < height; ++y) {
         const unsigned char* row = &f[54 + static_cast<std::size_t>(height - 1 - y) * 4 * width];

@@ -1,10 +1,12 @@
 // Stands in for ffmpeg.exe in the Windows builds' film tests, as the shell script beside it
-// does elsewhere: FAKE_FFMPEG "fail" refuses at once with a line of its own, "die" reads a
-// little and ends with status 9 as if killed; anything else writes what it reads into the
+// does elsewhere: FAKE_FFMPEG "fail" refuses at once with a line of its own (and a blank
+// one after it, which is no message), "die" reads a little and ends with status 9 as if
+// killed; anything else writes what it reads into the
 // file its last argument names (after "file:") and reports the frames that makes on its
 // standard output, as -progress does, but "error" also writes an error line, "short"
 // reports two frames too few, "empty" writes no file and "silent" neither a file nor a
 // report, each ending with status 0. (No "stall" or "hang": the stop tests send signals.)
+// With FAKE_FFMPEG_ARGS set, it writes its arguments there, one a line.
 
 #include <fcntl.h>
 #include <io.h>
@@ -18,8 +20,14 @@ int main(int argc, char** argv) {
     const char* mode = std::getenv("FAKE_FFMPEG");
     const std::string how = mode != nullptr ? mode : "";
     _setmode(_fileno(stdin), _O_BINARY);
+    if (const char* record = std::getenv("FAKE_FFMPEG_ARGS"); record != nullptr && *record != '\0') {
+        std::FILE* list = std::fopen(record, "wb");
+        if (list == nullptr) return 4;
+        for (int i = 1; i < argc; ++i) std::fprintf(list, "%s\n", argv[i]);
+        std::fclose(list);
+    }
     if (how == "fail") {
-        std::fputs("Unknown encoder 'libx264'\n", stderr);
+        std::fputs("Unknown encoder 'libx264'\n \n", stderr);
         return 1;
     }
     char buffer[1 << 16];
