@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QImageReader>
 #include <QLabel>
+#include <QLoggingCategory>
+#include <QMutex>
 #include <QTemporaryDir>
 #include <QClipboard>
 #include <QMenu>
@@ -99,6 +101,46 @@ QString separator() { return QString::fromStdString(systemDecimalSeparator()); }
 QString dec(const char* pointText) { return QString::fromUtf8(pointText).replace(QLatin1Char('.'), separator()); }
 
 
+// Every status text the window sets while it lives, in order, taken from the window's
+// status log: a pass may show a text and replace it before the event loop runs again, so
+// sampling the status line would miss it on a slow machine.
+class StatusLog {
+public:
+    StatusLog() {
+        QLoggingCategory::setFilterRules("varirid.status.info=true");
+        current_ = this;
+        previous_ = qInstallMessageHandler(&StatusLog::handle);
+    }
+    ~StatusLog() {
+        qInstallMessageHandler(previous_);
+        QLoggingCategory::setFilterRules("varirid.status.info=false");
+        current_ = nullptr;
+    }
+    StatusLog(const StatusLog&) = delete;
+    StatusLog& operator=(const StatusLog&) = delete;
+
+    // The texts set, each once where the same text was set again in a row.
+    QStringList texts() const {
+        QMutexLocker lock(&mutex_);
+        return texts_;
+    }
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+        if (current_ && context.category && qstrcmp(context.category, "varirid.status") == 0) {
+            QMutexLocker lock(&current_->mutex_);
+            if (current_->texts_.isEmpty() || current_->texts_.back() != message) current_->texts_ << message;
+            return;
+        }
+        if (current_ && current_->previous_) current_->previous_(type, context, message);
+    }
+
+    static inline StatusLog* current_ = nullptr;
+    QtMessageHandler previous_ = nullptr;
+    mutable QMutex mutex_;
+    QStringList texts_;
+};
+
 // Counts the paint events that a widget gets while the window's status line shows a pass
 // under way.
 class PaintWatch : public QObject {
@@ -168,6 +210,7 @@ class FormTest : public QObject {
     // repaint and then ends the pass through the window system: Escape or closing the window.
     InsidePass interrupt(const std::function<void()>& start, Ending ending = Ending::Escape) {
         InsidePass seen;
+        StatusLog log;
         PaintWatch picture(form->pictureArea(), [this] { return form->statusText(); });
         PaintWatch panel(form->findChild<QLabel*>("Panel1"), [this] { return form->statusText(); });
         QWindow* window = form->windowHandle();
@@ -177,7 +220,6 @@ class FormTest : public QObject {
         timer.setInterval(20);
         QObject::connect(&timer, &QTimer::timeout, [&] {
             const QString status = form->statusText();
-            if (seen.statuses.isEmpty() || seen.statuses.back() != status) seen.statuses << status;
             if (step == Waiting && status.endsWith(" %")) {
                 QTest::mouseClick(window, Qt::LeftButton, {}, inPicture);
                 QTest::keyClick(window, Qt::Key_B, Qt::AltModifier);
@@ -195,6 +237,7 @@ class FormTest : public QObject {
         timer.start();
         start();
         timer.stop();
+        seen.statuses = log.texts();
         seen.picturePaints = picture.duringPass;
         seen.panelPaintsWithShare = panel.withShare;
         seen.popupAfter = QApplication::activePopupWidget() != nullptr;
@@ -801,9 +844,11 @@ private slots:
         }
 
         // The pass went on painting, showed its share and took no other command.
-        QCOMPARE(seen.statuses.front(), QString("Rechne...."));
+        // A click shows its point first; the pass shows "Rechne...." and then its share.
+        const qsizetype passStart = seen.statuses.indexOf("Rechne....");
+        QVERIFY2(passStart >= 0 && passStart + 1 < seen.statuses.size(), qPrintable(seen.statuses.join('|')));
         const QRegularExpression share("^Rechne\\.\\.\\.\\. (\\d|[1-9]\\d) %$");
-        QVERIFY2(share.match(seen.statuses[1]).hasMatch(), qPrintable(seen.statuses.join('|')));
+        QVERIFY2(share.match(seen.statuses[passStart + 1]).hasMatch(), qPrintable(seen.statuses.join('|')));
         QVERIFY(seen.picturePaints > 0);
         QVERIFY(seen.panelPaintsWithShare > 0);
         QVERIFY(!seen.popupAfter);
