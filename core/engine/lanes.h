@@ -258,8 +258,19 @@ private:
         return block;
     }
 
-    // The checking loop, where the compiler sees fit.
-    int64_t advanceChecking(int64_t block) { return advance<true>(block); }
+    // The checking loop. Beside the plain loop, inlined into the step: as a call of its own
+    // it leaves the plain loop of the young work more instructions per block. Beside the
+    // young loop, where the compiler sees fit.
+    [[gnu::always_inline]] int64_t advanceChecking(int64_t block)
+        requires(!kYoungLoop)
+    {
+        return advance<true>(block);
+    }
+    int64_t advanceChecking(int64_t block)
+        requires(kYoungLoop)
+    {
+        return advance<true>(block);
+    }
 
     // Each vector's lanes against their saved pairs, saves where due, and whether an old
     // vector has lanes to refill.
