@@ -20,20 +20,18 @@
 // interior trap's schedule in trap_schedule.h.
 //
 // Young work where no overflow is possible has a loop of its own where the traits store
-// counts (advanceYoung): each vector's bookkeeping lives in a few local numbers, and the
-// members are brought up to date only when something outside reads them.
+// counts (advanceYoung): it keeps the books (Books) in a local copy, which no count written
+// may alias, and brings the members up to date only when something outside reads them.
 //
-// Every kCheckBlocks blocks a thread looks at the stop request, polls if it is the calling
-// thread and its time has come, and gives up pixels past one known to overflow; a thread
-// that stops early names its first pixel not counted (pass_work.h) and marks each pixel it
-// took and did not count with kUncounted.
+// Every kCheckBlocks blocks a thread looks at the stop request (lane_progress.h). How a
+// thread takes turns between two sets of lanes is in run_lanes.h.
 
 #include <algorithm>
 #include <cstdint>
 #include <limits>
-#include <thread>
 
 #include "core/engine/escape_bits.h"
+#include "core/engine/lane_progress.h"
 #include "core/engine/overflow_watch.h"
 #include "core/engine/pass_work.h"
 #include "core/engine/pixel_feed.h"
@@ -52,24 +50,12 @@ class Lanes {
                   "traps are for the Mandelbrot-type step alone");
 
 public:
-    Lanes(PassWork& work, const PixelFeed& feed)
-        : work_(work), feed_(feed), polls_(work.control != nullptr && std::this_thread::get_id() == work.caller) {}
+    Lanes(PassWork& work, const PixelFeed& feed) : work_(work), feed_(feed), progress_(work) {}
 
-    // Counts every pixel the feed hands out. With a turn, which must be given where the
-    // feed puts interior runs aside, takes turns with the lanes that count those: each
-    // time a few vectors' worth wait, calls turn(partner), which returns whether to stop.
-    [[gnu::always_inline]] void run(bool (*turn)(void*) = nullptr, void* partner = nullptr) {
-        // Members rather than locals: the block loop keeps its values in registers only if
-        // nothing else lives across it.
-        turn_ = turn;
-        partner_ = partner;
-        turnAt_ = kTurnPixels;
-        sharesTime_ = turn != nullptr;
+    // Counts every pixel the feed hands out.
+    [[gnu::always_inline]] void run() {
         start();
-        while (busy()) {
-            step();
-            if (turn_ != nullptr && (yielded_ || feed_.pixelsPutAside() >= turnAt_) && takeTurn()) break;
-        }
+        while (busy()) step();
         finish();
     }
 
@@ -77,17 +63,15 @@ public:
     void start() {
         for (int v = 0; v < V; ++v) refillVector(v, 0);
     }
-    bool busy() const { return watchedLanes_ > 0 && !stopping_; }
+    bool busy() const { return books_.watched > 0 && !stopping_; }
     bool stopping() const { return stopping_; }
-    // Taking turns, each set of lanes gives the other its turn at every look at the stop
-    // request (every kCheckBlocks blocks), so that pixels that run long in either make
-    // progress side by side; yielded() tells whether the last step ended so.
-    void shareTime() { sharesTime_ = true; }
-    bool yielded() const { return yielded_; }
-    // Runs blocks until some vector needs pixels that the loop cannot give it, then gives
-    // the vectors whose lanes have all finished new pixels.
-    [[gnu::always_inline]] void step() {
-        yielded_ = false;
+    // From now on each look at the stop request (every kCheckBlocks blocks) ends the step,
+    // so that the thread can turn to other lanes between them.
+    void endStepsAtCheckIns() { endsAtCheckIns_ = true; }
+    // Runs blocks until some vector needs pixels that the loop cannot give it, or a look at
+    // the stop request ends the step, then gives the vectors whose lanes have all finished
+    // new pixels. Returns whether the step ended at such a look without a stop.
+    [[gnu::always_inline]] bool step() {
         if (K.repeats && oldAfter() <= block_) {
             block_ = advanceChecking(block_);
         } else if constexpr (kYoungLoop) {
@@ -96,6 +80,8 @@ public:
             block_ = advance<false>(block_);
         }
         settle(++block_);
+        // A look at the request starts the count of blocks to the next one afresh.
+        return endsAtCheckIns_ && !stopping_ && untilCheck_ == kCheckBlocks;
     }
     // Gives pixels to the vectors that have none, where the feed has some by now.
     void topUp() {
@@ -104,16 +90,9 @@ public:
     }
     const PixelFeed& feed() const { return feed_; }
     // Hands on the progress, for lanes that may end their turn before they next check in.
-    void handOnProgress() {
-        if (work_.control != nullptr) publishProgress();
-    }
-    // At the end: hands on the progress, and where pixels were left uncounted names the
-    // first and marks every one of them, so that those counted after them can be kept.
-    void finish() {
-        if (work_.control != nullptr) publishProgress();
-        const int64_t pending = firstPending();
-        if (pending < work_.end) markUncounted(pending);
-    }
+    void handOnProgress() { progress_.handOn(); }
+    // At the end: hands on the progress and marks the pixels left uncounted.
+    void finish() { progress_.finish(held()); }
 
 private:
     using D = typename S::D;
@@ -125,7 +104,6 @@ private:
     static constexpr int N = S::kLanes;
     static constexpr int V = S::kVectors;
     static constexpr int64_t kNever = std::numeric_limits<int64_t>::max();
-    static constexpr int64_t kTurnPixels = 4 * V * N;  // put aside before the partner's turn
     static constexpr uint32_t kAllLanes = Bits::kAllLanes;
     static constexpr bool kStoresCounts =
         requires(int32_t* at) { S::storeCounts(at, 0u, 0, 0u, 0u, 0u); };
@@ -134,48 +112,72 @@ private:
     // where the traits store counts (32 registers).
     static constexpr bool kYoungLoop = !K.overflowPossible && kStoresCounts;
 
-    // After a stop: names the first pixel left uncounted and marks each one. A function of
-    // its own, and cold, so that it stays out of the code around the block loops.
-    [[gnu::noinline, gnu::cold]] void markUncounted(int64_t pending) {
-        work_.reportUncounted(pending);
-        for (int v = 0; v < V; ++v) {
-            for (uint32_t left = watching_[v]; left != 0; left &= left - 1) {
-                work_.counts[pixel_[v][__builtin_ctz(left)]] = kUncounted;
-            }
+    // Which lanes of each vector still count and when each vector next makes a last test:
+    // the books that both block loops keep, the members' for the plain and the checking
+    // loop, a copy of their own for the young loop.
+    struct Books {
+        uint32_t watching[V];  // the lanes counting a pixel that has not finished
+        // No later than the block in which the vector's first watched lane makes its last
+        // test: a lane refilled alone comes later, and escapes leave it early, which costs
+        // one look.
+        int64_t lastOf[V];
+        bool contiguous[V];    // lane j counts lane 0's pixel + j
+        int watched = 0;       // lanes counting
+        int empty = 0;         // vectors whose lanes have all finished
+
+        // Lanes `lanes` of vector v have finished.
+        void finish(int v, uint32_t lanes) {
+            watching[v] &= ~lanes;
+            watched -= __builtin_popcount(lanes);
+            if (watching[v] == 0 && lanes != 0) ++empty;
         }
-        feed_.forEachWaiting([this](int64_t begin, int64_t end) {
-            std::fill(work_.counts + begin, work_.counts + end, kUncounted);
-        });
-    }
 
-    // Returns whether to stop.
-    [[gnu::noinline]] bool takeTurn() {
-        turnAt_ = feed_.pixelsPutAside() + kTurnPixels;
-        return turn_(partner_);
-    }
+        // Lanes `lanes` of vector v start pixels, the first of which makes its last test
+        // in block `last`.
+        void start(int v, uint32_t lanes, bool inOneRun, int64_t last) {
+            watching[v] = lanes;
+            watched += __builtin_popcount(lanes);
+            contiguous[v] = inOneRun;
+            lastOf[v] = last;
+        }
 
-    // The parts that both block loops share. Each is inlined into the loop, and each
-    // hands what it finds to the loop's own bookkeeping.
+        // The earliest block in which a lane still counting may make its last test.
+        int64_t nextStop() const {
+            int64_t stop = kNever;
+            for (int v = 0; v < V; ++v) {
+                if (watching[v] != 0 && lastOf[v] < stop) stop = lastOf[v];
+            }
+            return stop;
+        }
+    };
+
+    // The parts that both block loops share. Each is inlined into the loop and works on
+    // the loop's own books.
 
     // Refilling a vector here, in registers, costs far less than leaving the loop; only the
     // end of a row or of a chunk needs the way out. Each vector v without a lane counting
-    // takes the next pixels of the row at hand, if the feed has them, and started(v, pixel)
-    // is told of it.
+    // takes the next pixels of the row at hand, if the feed has them; started(v, pixel,
+    // first) enters it in `books`, its lanes' test 0 in block `first`, and `stop` becomes
+    // its last test where that comes earlier.
     template <class Started>
-    [[gnu::always_inline]] void refillInRegisters(Registers& r, const uint32_t* watching, Started started) {
+    [[gnu::always_inline]] void refillInRegisters(Registers& r, Books& books, int64_t block, int64_t& stop,
+                                                  Started started) {
+        if (books.empty == 0) return;
 #pragma GCC unroll 16
         for (int v = 0; v < V; ++v) {
             int64_t pixel = 0;
             const double* x = nullptr;
             double y = 0.0;
-            if (watching[v] != 0 || !feed_.takeRow(N, pixel, x, y)) continue;
+            if (books.watching[v] != 0 || !feed_.takeRow(N, pixel, x, y)) continue;
             Step::start(r, v, x, y);
-            started(v, pixel);
+            started(v, pixel, block + 1);
+            --books.empty;
+            if (books.lastOf[v] < stop) stop = books.lastOf[v];
         }
     }
 
     // Every kCheckBlocks blocks: brings the members up to date by beforeCheckIn(), checks
-    // in, and returns whether the loop must end, for a stop or for the partner's turn.
+    // in, and returns whether the loop must end: for a stop, or because steps end there.
     template <class BeforeCheckIn>
     [[gnu::always_inline]] bool checkInIfDue(int& untilCheck, BeforeCheckIn beforeCheckIn) {
         if (--untilCheck != 0) [[likely]] {
@@ -183,15 +185,11 @@ private:
         }
         untilCheck = kCheckBlocks;
         beforeCheckIn();
-        if (checkIn()) {
+        if (progress_.checkIn(held())) {
             stopping_ = true;
             return true;
         }
-        if (sharesTime_) {
-            yielded_ = true;
-            return true;
-        }
-        return false;
+        return endsAtCheckIns_;
     }
 
     // With the trap, when due: finished(v, lanes) for the lanes of each vector that the
@@ -221,132 +219,128 @@ private:
         const Constants c = Step::constants(work_.job->params);
         Registers r;
         values_.load(r);
-        int64_t stop = nextStop();
+        int64_t stop = books_.nextStop();
         const int64_t old = K.repeats && !Check ? oldAfter() : kNever;
         int untilCheck = untilCheck_;  // kept in a register: the counts written may alias members
         for (;; ++block) {
             uint64_t esc[V];
             Step::runBlock(r, c, esc);
             for (int v = 0; v < V; ++v) {
-                const uint64_t fresh = esc[v] & Bits::spread(watching_[v]);
+                const uint64_t fresh = esc[v] & Bits::spread(books_.watching[v]);
                 if (fresh != 0) noteEscapes<Check>(v, block, fresh);
             }
             if (block == stop) {
                 noteLastTests(block);
-                stop = nextStop();
+                stop = books_.nextStop();
             }
             trapIfDue<Check>(
-                block, r, c, [this](int v) __attribute__((always_inline)) { return firstBlock_[v][0]; }, watching_,
-                [this](int v, uint32_t lanes) __attribute__((always_inline)) {
+                block, r, c, [this](int v) __attribute__((always_inline)) { return firstBlock_[v][0]; },
+                books_.watching, [this](int v, uint32_t lanes) __attribute__((always_inline)) {
                     for (uint32_t left = lanes; left != 0; left &= left - 1) {
                         record(v, __builtin_ctz(left), work_.noEscape);
                     }
-                    stopWatching(v, lanes);
+                    books_.finish(v, lanes);
                 });
             if constexpr (K.repeats && Check) {
                 if (block % kRepeatBlocks == 0) checkRepeats(r, block);
             }
             if constexpr (!K.overflowPossible) {
-                if (emptyVectors_ > 0) {
-                    refillInRegisters(r, watching_, [&](int v, int64_t pixel) __attribute__((always_inline)) {
-                        startVector(v, pixel, block + 1);
-                        --emptyVectors_;
-                        if (lastOf_[v] < stop) stop = lastOf_[v];
-                    });
-                }
+                refillInRegisters(r, books_, block, stop,
+                                  [this](int v, int64_t pixel, int64_t first)
+                                      __attribute__((always_inline)) { startVector(v, pixel, first); });
             }
             if (checkInIfDue(untilCheck, [] {})) break;
             // Only the checking loop asks for single lanes to be refilled.
-            if (emptyVectors_ > 0 || watchedLanes_ == 0 || (Check && refillLanes_) || block + 1 >= old) break;
+            if (books_.empty > 0 || books_.watched == 0 || (Check && refillLanes_) || block + 1 >= old) break;
         }
         untilCheck_ = untilCheck;
         values_.store(r);
         return block;
     }
 
-    // The checking loop, where the compiler sees fit.
-    int64_t advanceChecking(int64_t block) { return advance<true>(block); }
+    // The checking loop. Beside the plain loop, inlined into the step: as a call of its own
+    // it leaves the plain loop of the young work more instructions per block. Beside the
+    // young loop, where the compiler sees fit.
+    [[gnu::always_inline]] int64_t advanceChecking(int64_t block)
+        requires(!kYoungLoop)
+    {
+        return advance<true>(block);
+    }
+    int64_t advanceChecking(int64_t block)
+        requires(kYoungLoop)
+    {
+        return advance<true>(block);
+    }
 
     // Each vector's lanes against their saved pairs, saves where due, and whether an old
     // vector has lanes to refill.
     [[gnu::always_inline]] void checkRepeats(const Registers& r, int64_t block) {
 #pragma GCC unroll 16
         for (int v = 0; v < V; ++v) {
-            if (watching_[v] == 0) continue;
-            const uint32_t same = repeats_.sameX(v, r.zx[v]) & watching_[v];
+            if (books_.watching[v] == 0) continue;
+            const uint32_t same = repeats_.sameX(v, r.zx[v]) & books_.watching[v];
             if (same != 0) noteRepeats(v, same, r.zx[v], r.zy[v]);
             if constexpr (K.overflowPossible) {
-                const uint32_t infinite = Overflow::notFinite(r.zx[v], r.zy[v]) & watching_[v];
+                const uint32_t infinite = Overflow::notFinite(r.zx[v], r.zy[v]) & books_.watching[v];
                 if (infinite != 0) noteInfinite(v, infinite);
             }
             if (repeats_.saveDue(v, block)) repeats_.save(v, block, r.zx[v], r.zy[v]);
-            if (watching_[v] != kAllLanes && block >= repeats_.oldAfter(v) && !feedDry_) refillLanes_ = true;
+            if (books_.watching[v] != kAllLanes && block >= repeats_.oldAfter(v) && !feedDry_) refillLanes_ = true;
         }
     }
 
     // The blocks of young work where no overflow is possible: while no vector is old, the
     // lanes of a vector share their first block, and a vector refilled here counts the
-    // pixels of a row that follow its first one. So each vector's bookkeeping is a handful
-    // of numbers kept here rather than in the members; they are written back whenever
+    // pixels of a row that follow its first one. So the loop keeps each vector's first
+    // block and first pixel beside a copy of the books, in locals rather than in the
+    // members, which the counts it writes may alias; they are written back whenever
     // something outside may read them. Returns the last block run.
     [[gnu::always_inline]] int64_t advanceYoung(int64_t block) {
         const Constants c = Step::constants(work_.job->params);
         Registers r;
         values_.load(r);
+        Books books = books_;
         int64_t first[V];      // the block of the vector's test 0
-        int64_t last[V];       // the block of its last test
-        int64_t pixel[V];      // with `contiguous`, lane j counts pixel + j
-        uint32_t watching[V];
-        bool contiguous[V];
+        int64_t pixel[V];      // with books.contiguous, lane j counts pixel + j
         for (int v = 0; v < V; ++v) {
             first[v] = firstBlock_[v][0];
-            last[v] = lastOf_[v];
             pixel[v] = pixel_[v][0];
-            watching[v] = watching_[v];
-            contiguous[v] = contiguous_[v];
         }
         uint32_t started = 0;  // vectors started here, whose lane members are stale
-        int watched = watchedLanes_;
-        int empty = emptyVectors_;
-        int64_t counted = counted_;
+        int64_t counted = 0;   // not yet handed to the progress
         const int64_t lastSteps = work_.lastTest / kBlockSteps;
         // The tests of a vector's last block that count.
         const uint64_t lastMask = Bits::stepsBefore(work_.lastTest % kBlockSteps + 1);
         int64_t stop = kNever;
         int64_t old = kNever;
         for (int v = 0; v < V; ++v) {
-            if (watching[v] == 0) continue;
-            if (last[v] < stop) stop = last[v];
+            if (books.watching[v] == 0) continue;
+            if (books.lastOf[v] < stop) stop = books.lastOf[v];
             if (K.repeats && first[v] + kOldBlocks < old) old = first[v] + kOldBlocks;
         }
 
-        // Writes the counts of lanes `lanes` of vector v: start + the step of each lane's
-        // lowest bit in `bits`, or start itself where bits is 0.
-        const auto store = [&](int v, uint32_t lanes, int32_t start, uint64_t bits) {
-            if (contiguous[v]) {
+        // Writes the counts of lanes `lanes` of vector v, start + the step of each lane's
+        // lowest bit in `bits` or start itself where bits is 0, and finishes the lanes.
+        const auto finish = [&](int v, uint32_t lanes, int32_t start, uint64_t bits) {
+            if (books.contiguous[v]) {
                 storeCounts(work_.counts + pixel[v], lanes, start, bits);
-                return;
+            } else {
+                for (uint32_t left = lanes; left != 0; left &= left - 1) {
+                    const int lane = __builtin_ctz(left);
+                    work_.counts[pixel_[v][lane]] = start + Bits::firstStep(bits, lane);
+                }
             }
-            for (uint32_t left = lanes; left != 0; left &= left - 1) {
-                const int lane = __builtin_ctz(left);
-                work_.counts[pixel_[v][lane]] = start + Bits::firstStep(bits, lane);
-            }
-        };
-        const auto finishLanes = [&](int v, uint32_t lanes) {
             counted += __builtin_popcount(lanes);
-            watched -= __builtin_popcount(lanes);
-            watching[v] &= ~lanes;
-            if (watching[v] == 0) ++empty;
+            books.finish(v, lanes);
         };
         const auto writeBack = [&] {
             for (int v = 0; v < V; ++v) {
-                if (started & (1u << v)) startVector(v, pixel[v], first[v]);
-                watching_[v] = watching[v];
+                if (started & (1u << v)) startLanes(v, pixel[v], first[v]);
             }
             started = 0;
-            watchedLanes_ = watched;
-            emptyVectors_ = empty;
-            counted_ = counted;
+            books_ = books;
+            progress_.count(counted);
+            counted = 0;
         };
 
         int untilCheck = untilCheck_;
@@ -356,46 +350,34 @@ private:
             const bool lastTests = block == stop;
 #pragma GCC unroll 16
             for (int v = 0; v < V; ++v) {
-                uint64_t fresh = esc[v] & Bits::spread(watching[v]);
-                if (lastTests && last[v] == block) fresh &= lastMask;
+                uint64_t fresh = esc[v] & Bits::spread(books.watching[v]);
+                if (lastTests && books.lastOf[v] == block) fresh &= lastMask;
                 if (fresh == 0) continue;
-                const uint32_t lanes = Bits::lanesOf(fresh);
-                store(v, lanes, static_cast<int32_t>((block - first[v]) * kBlockSteps), fresh);
-                finishLanes(v, lanes);
+                finish(v, Bits::lanesOf(fresh), static_cast<int32_t>((block - first[v]) * kBlockSteps), fresh);
             }
             if (lastTests) {
                 stop = kNever;
                 for (int v = 0; v < V; ++v) {
-                    if (watching[v] == 0) continue;
-                    if (last[v] == block) {
-                        store(v, watching[v], work_.noEscape, 0);
-                        finishLanes(v, watching[v]);
-                    } else if (last[v] < stop) {
-                        stop = last[v];
+                    if (books.watching[v] == 0) continue;
+                    if (books.lastOf[v] == block) {
+                        finish(v, books.watching[v], work_.noEscape, 0);
+                    } else if (books.lastOf[v] < stop) {
+                        stop = books.lastOf[v];
                     }
                 }
             }
             trapIfDue<false>(
-                block, r, c, [&](int v) __attribute__((always_inline)) { return first[v]; }, watching,
-                [&](int v, uint32_t lanes) __attribute__((always_inline)) {
-                    store(v, lanes, work_.noEscape, 0);
-                    finishLanes(v, lanes);
-                });
-            if (empty > 0) {
-                refillInRegisters(r, watching, [&](int v, int64_t p) __attribute__((always_inline)) {
-                    pixel[v] = p;
-                    first[v] = block + 1;
-                    last[v] = block + 1 + lastSteps;
-                    watching[v] = kAllLanes;
-                    contiguous[v] = true;
-                    started |= 1u << v;
-                    watched += N;
-                    --empty;
-                    if (last[v] < stop) stop = last[v];
-                });
-            }
+                block, r, c, [&](int v) __attribute__((always_inline)) { return first[v]; }, books.watching,
+                [&](int v, uint32_t lanes) __attribute__((always_inline)) { finish(v, lanes, work_.noEscape, 0); });
+            refillInRegisters(r, books, block, stop,
+                              [&](int v, int64_t p, int64_t from) __attribute__((always_inline)) {
+                                  pixel[v] = p;
+                                  first[v] = from;
+                                  books.start(v, kAllLanes, true, from + lastSteps);
+                                  started |= 1u << v;
+                              });
             if (checkInIfDue(untilCheck, writeBack)) break;
-            if (empty > 0 || watched == 0 || block + 1 >= old) break;
+            if (books.empty > 0 || books.watched == 0 || block + 1 >= old) break;
         }
         untilCheck_ = untilCheck;
         writeBack();
@@ -408,7 +390,7 @@ private:
         int64_t first = kNever;
         if constexpr (K.repeats) {
             for (int v = 0; v < V; ++v) {
-                if (watching_[v] != 0 && repeats_.oldAfter(v) < first) first = repeats_.oldAfter(v);
+                if (books_.watching[v] != 0 && repeats_.oldAfter(v) < first) first = repeats_.oldAfter(v);
             }
         }
         return first;
@@ -437,7 +419,7 @@ private:
             record(v, lane, static_cast<int32_t>(count));
             lanes |= 1u << lane;
         }
-        stopWatching(v, lanes);
+        books_.finish(v, lanes);
     }
 
     // Where the traits can store a vector of counts: each lane's first escape step from the
@@ -452,11 +434,11 @@ private:
 
     void noteLastTests(int64_t block) {
         for (int v = 0; v < V; ++v) {
-            if (watching_[v] == 0 || lastOf_[v] != block) continue;
+            if (books_.watching[v] == 0 || books_.lastOf[v] != block) continue;
             uint32_t lanes = 0;
             int64_t next = kNever;
             for (int j = 0; j < N; ++j) {
-                if (!(watching_[v] & (1u << j))) continue;
+                if (!(books_.watching[v] & (1u << j))) continue;
                 if (lastBlock(v, j) == block) {
                     record(v, j, work_.noEscape);
                     lanes |= 1u << j;
@@ -464,8 +446,8 @@ private:
                     next = lastBlock(v, j);
                 }
             }
-            lastOf_[v] = next;
-            stopWatching(v, lanes);
+            books_.lastOf[v] = next;
+            books_.finish(v, lanes);
         }
     }
 
@@ -474,7 +456,7 @@ private:
             overflow_.note(v, lane, count);  // the lane's values decide later
         } else {
             work_.counts[pixel_[v][lane]] = count;
-            ++counted_;
+            progress_.count(1);
         }
     }
 
@@ -483,29 +465,14 @@ private:
     [[gnu::noinline, gnu::cold]] void noteRepeats(int v, uint32_t same, D zx, D zy) {
         const uint32_t lanes = repeats_.repeating(v, same, zx, zy, K.overflowPossible);
         for (uint32_t left = lanes; left != 0; left &= left - 1) record(v, __builtin_ctz(left), work_.noEscape);
-        stopWatching(v, lanes);
+        books_.finish(v, lanes);
     }
 
     [[gnu::noinline, gnu::cold]] void noteInfinite(int v, uint32_t lanes) {
         for (int j = 0; j < N; ++j) {
             if (lanes & (1u << j)) record(v, j, Overflow::kRecount);
         }
-        stopWatching(v, lanes);
-    }
-
-    void stopWatching(int v, uint32_t lanes) {
-        watching_[v] &= ~lanes;
-        watchedLanes_ -= __builtin_popcount(lanes);
-        if (watching_[v] == 0 && lanes != 0) ++emptyVectors_;
-    }
-
-    // The earliest block in which a lane still counting may make its last test.
-    int64_t nextStop() const {
-        int64_t stop = kNever;
-        for (int v = 0; v < V; ++v) {
-            if (watching_[v] != 0 && lastOf_[v] < stop) stop = lastOf_[v];
-        }
-        return stop;
+        books_.finish(v, lanes);
     }
 
     // Writes the counts still pending and refills the vectors whose lanes have all
@@ -516,21 +483,21 @@ private:
         }
         if (!stopping_) {
             for (int v = 0; v < V; ++v) {
-                if (watching_[v] == 0) {
+                if (books_.watching[v] == 0) {
                     refillVector(v, first);
-                } else if (refillLanes_ && watching_[v] != kAllLanes && first > repeats_.oldAfter(v)) {
+                } else if (refillLanes_ && books_.watching[v] != kAllLanes && first > repeats_.oldAfter(v)) {
                     refillLanes(v, first);
                 }
             }
         }
-        emptyVectors_ = 0;
+        books_.empty = 0;
         refillLanes_ = false;
     }
 
     // Gives each lane of vector v that has finished a pixel of its own.
     void refillLanes(int v, int64_t first) {
         for (int j = 0; j < N && !feedDry_; ++j) {
-            if (watching_[v] & (1u << j)) continue;
+            if (books_.watching[v] & (1u << j)) continue;
             int64_t pixel = 0;
             const double* x = nullptr;
             double y = 0.0;
@@ -539,10 +506,10 @@ private:
                 break;
             }
             startLane(v, j, pixel, *x, y);
-            contiguous_[v] = false;
+            books_.contiguous[v] = false;
             firstBlock_[v][j] = first;
-            watching_[v] |= 1u << j;
-            ++watchedLanes_;
+            books_.watching[v] |= 1u << j;
+            ++books_.watched;
             if constexpr (K.repeats) repeats_.startLane(v, j, first);
         }
     }
@@ -558,36 +525,11 @@ private:
             }
         }
         work_.counts[pixel] = count;
-        ++counted_;
+        progress_.count(1);
     }
 
-    // Every kCheckBlocks blocks: hands on the progress, polls on the calling thread and
-    // tells whether to stop.
-    bool checkIn() {
-        // Once a pixel has overflowed, the pixels past it count for nothing.
-        const int64_t overflow = work_.firstOverflow.load(std::memory_order_relaxed);
-        if (overflow < work_.end && overflow < firstPending()) return true;
-        if (work_.control == nullptr) return false;
-        publishProgress();
-        if (polls_) work_.pollIfDue();
-        return work_.control->stopRequested();
-    }
-
-    void publishProgress() {
-        work_.pixelsDone.fetch_add(counted_ - published_, std::memory_order_relaxed);
-        published_ = counted_;
-    }
-
-    // The first pixel this thread has taken and not counted, or the end of the work.
-    int64_t firstPending() const {
-        int64_t first = feed_.nextPixel(work_.end);
-        for (int v = 0; v < V; ++v) {
-            for (int j = 0; j < N; ++j) {
-                if ((watching_[v] & (1u << j)) && pixel_[v][j] < first) first = pixel_[v][j];
-            }
-        }
-        return first;
-    }
+    // What this set of lanes holds, for the progress and stop accounting.
+    HeldPixels<V, N> held() const { return {feed_, pixel_, books_.watching}; }
 
     // The next pixels of a row in one load where possible.
     void refillVector(int v, int64_t first) {
@@ -609,24 +551,25 @@ private:
         }
         for (int j = filled; j < N; ++j) values_.idleLane(v, j);
         if (filled == 0) feedDry_ = true;
-        contiguous_[v] = false;
-        watching_[v] = (1u << filled) - 1;
-        watchedLanes_ += filled;
+        books_.start(v, (1u << filled) - 1, false, first + work_.lastTest / kBlockSteps);
         startBlocks(v, first);
     }
 
+    // Vector v counts the pixels of a row from `pixel` on, from block `first` on.
     void startVector(int v, int64_t pixel, int64_t first) {
+        books_.start(v, kAllLanes, true, first + work_.lastTest / kBlockSteps);
+        startLanes(v, pixel, first);
+    }
+
+    // The members of each lane of such a vector, beside the books.
+    void startLanes(int v, int64_t pixel, int64_t first) {
         for (int j = 0; j < N; ++j) pixel_[v][j] = pixel + j;
-        contiguous_[v] = true;
-        watching_[v] = kAllLanes;
-        watchedLanes_ += N;
         startBlocks(v, first);
     }
 
     // Every lane of vector v starts at block `first`.
     void startBlocks(int v, int64_t first) {
         for (int j = 0; j < N; ++j) firstBlock_[v][j] = first;
-        lastOf_[v] = first + work_.lastTest / kBlockSteps;
         if constexpr (K.repeats) repeats_.startVector(v, first);
     }
 
@@ -637,31 +580,19 @@ private:
 
     PassWork& work_;
     PixelFeed feed_;
-    const bool polls_;  // this is the calling thread and there is a control to poll
     LaneValues<S, K> values_;  // between runs of blocks
     int64_t pixel_[V][N];
     int64_t firstBlock_[V][N];      // the block of each lane's test 0
-    // No later than the block in which the vector's first watched lane makes its last test:
-    // a lane refilled alone comes later, and escapes leave it early, which costs one look.
-    int64_t lastOf_[V];
-    uint32_t watching_[V];          // the lanes counting a pixel that has not finished
-    bool contiguous_[V];            // lane j counts pixel_[v][0] + j
-    int watchedLanes_ = 0;
-    int emptyVectors_ = 0;          // vectors whose lanes have all finished
+    Books books_;
     Overflow overflow_;             // with overflow possible: lanes finished, not yet written
     RepeatWatch<S> repeats_;        // with repeats
     bool refillLanes_ = false;      // some old vector has finished lanes to refill
     bool feedDry_ = false;          // this thread has no pixels left to take
-    int untilCheck_ = kCheckBlocks;  // blocks to the next checkIn()
+    int untilCheck_ = kCheckBlocks;  // blocks to the next look at the stop request
     bool stopping_ = false;
+    bool endsAtCheckIns_ = false;   // each look at the stop request ends the step
     int64_t block_ = 0;             // the next block to run
-    bool (*turn_)(void*) = nullptr;  // run(): the partner's turn
-    bool sharesTime_ = false;
-    bool yielded_ = false;
-    void* partner_ = nullptr;
-    int64_t turnAt_ = 0;            // pixels put aside when the partner's turn comes
-    int64_t counted_ = 0;           // pixels this thread has written
-    int64_t published_ = 0;         // of which handed on to the pass
+    LaneProgress<V, N> progress_;
 };
 
 }  // namespace varirid::engine

@@ -25,9 +25,9 @@ template <class S>
 [[gnu::noinline]] bool catchUp(InteriorLanes<S>& inside, bool toTheEnd) {
     inside.topUp();
     while (inside.busy()) {
-        inside.step();
+        const bool checkedIn = inside.step();
         // Between the other lanes' turns: until nothing waits and it has had its time.
-        if (!toTheEnd && inside.yielded() && inside.feed().pixelsWaiting() == 0) break;
+        if (!toTheEnd && checkedIn && inside.feed().pixelsWaiting() == 0) break;
     }
     // A turn often ends with its pixels counted before the lanes check in again: the share
     // done would leave them out until the end of the pass.
@@ -37,19 +37,30 @@ template <class S>
 
 // The Mandelbrot-type step where no overflow is possible, with repeats: where the interior
 // runs (interior_runs.h) are counted apart, they have lanes of their own, so that the
-// checks that end them cost the other pixels nothing. They take their turn whenever a few
-// vectors' worth have been put aside, so that they never lag far behind the rest: a pass
-// that stops keeps the pixels it counted, and a lagging run would leave holes among them
-// and cut short the pixels counted before its first uncounted one.
+// checks that end them cost the other pixels nothing. The two sets of lanes take turns on
+// this thread: each ends its step at every look at the stop request, so that pixels that
+// run long in either make progress side by side, and the interior lanes also take their
+// turn whenever a few vectors' worth have been put aside, so that they never lag far
+// behind the rest: a pass that stops keeps the pixels it counted, and a lagging run would
+// leave holes among them and cut short the pixels counted before its first uncounted one.
 template <class S>
 [[gnu::noinline]] void runWithInterior(PassWork& work) {
+    constexpr int64_t kTurnPixels = 4 * S::kVectors * S::kLanes;  // put aside before their turn
     std::vector<PixelSpan> apart;
     InteriorLanes<S> inside(work, PixelFeed(work, apart));
-    inside.shareTime();
+    inside.endStepsAtCheckIns();
     inside.start();
     Lanes<S, LaneSwitches{.repeats = true}> rest(work, PixelFeed(work, &apart));
-    const auto turn = [](void* partner) { return catchUp<S>(*static_cast<InteriorLanes<S>*>(partner), false); };
-    rest.run(turn, &inside);
+    rest.endStepsAtCheckIns();
+    rest.start();
+    int64_t turnAt = kTurnPixels;
+    while (rest.busy()) {
+        const bool checkedIn = rest.step();
+        if (!checkedIn && rest.feed().pixelsPutAside() < turnAt) continue;
+        turnAt = rest.feed().pixelsPutAside() + kTurnPixels;
+        if (catchUp<S>(inside, false)) break;
+    }
+    rest.finish();
     // To the end; after a stop request only until the interior lanes next look at it, which
     // counts what little waits for them, most of it at once, and leaves few holes among
     // the pixels counted.

@@ -135,6 +135,21 @@ std::vector<Picture> chosenPictures() {
     nanPoint.julia = true;
     nanPoint.what += ", julia";
     pictures.push_back(nanPoint);
+    // A limit that ends inside a row, whose wanted part alone overflows at once: the last
+    // wanted column of the first row, or the last row, which the limit cuts short. Whether
+    // the lanes watch for overflow is decided from the wanted columns and rows alone, so
+    // these must count the cut row and its last column.
+    for (const bool julia : {false, true}) {
+        const std::string set = julia ? ", julia" : "";
+        Picture column = viewPicture("overflow at the last column a limit inside the first row wants" + set,
+                                     {259, 2.0, 8.0}, julia, 2.1, -0.6, -1.2, 1.2, side, side, side / 2);
+        column.xs[static_cast<std::size_t>(side / 2 - 1)] = 1e155;
+        pictures.push_back(column);
+        Picture row = viewPicture("overflow in the last row, which a limit cuts short" + set, {259, 2.0, 8.0}, julia,
+                                  2.1, -0.6, -1.2, 1.2, side, side, int64_t{side} * (side - 1) + side / 2);
+        row.ys.back() = 1e155;
+        pictures.push_back(row);
+    }
     return pictures;
 }
 
