@@ -27,6 +27,8 @@ std::string clockText(double seconds) {
 
 }  // namespace
 
+double timeLeft(double share, double elapsed) { return share > 0 ? elapsed * (1 - share) / share : -1; }
+
 std::string progressLine(double share, double elapsed, double left, int columns, const std::string& label) {
     const std::size_t room = static_cast<std::size_t>(std::max(0, (columns > 0 ? columns : kUnknownColumns) - 1));
     if (!label.empty()) {
@@ -72,7 +74,7 @@ void ProgressBar::show(double done, double total, const std::string& label) {
     drawn_ = true;
     const double share = std::clamp(done / total, 0.0, 1.0);
     const double elapsed = std::chrono::duration<double>(now - start_).count();
-    const double left = share > 0 ? elapsed * (1 - share) / share : -1;
+    const double left = timeLeft(share, elapsed);
     std::fprintf(out_, "\r%s\033[K", progressLine(share, elapsed, left, terminalColumns(out_), label).c_str());
     std::fflush(out_);
 }

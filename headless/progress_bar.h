@@ -32,6 +32,10 @@ private:
     Clock::time_point lastDrawn_;
 };
 
+// The seconds still to go when `share` (0 to 1) is done after `elapsed` seconds, at the
+// pace so far; negative (not known yet) while nothing is done.
+double timeLeft(double share, double elapsed);
+
 // The text of the line for `share` (0 to 1) done after `elapsed` seconds, with `left`
 // seconds to go (negative: not known yet), in fewer than `columns` characters, so that the
 // cursor never reaches the last column and the terminal never wraps the line: the bar

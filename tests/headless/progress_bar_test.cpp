@@ -102,5 +102,17 @@ TEST(ProgressLine, ThePercentageIsCutNotRounded) {
     EXPECT_EQ(progressLine(1, 1, 0, 16), "100 %");
 }
 
+// The time left goes on at the pace so far: a quarter done in 10 s leaves 30 s.
+TEST(ProgressLine, TimeLeftKeepsThePaceSoFar) {
+    struct Case {
+        double share, elapsed, left;
+    };
+    for (const Case c : {Case{0.25, 10, 30}, Case{0.5, 7, 7}, Case{0.75, 30, 10}, Case{1, 12, 0}}) {
+        EXPECT_EQ(timeLeft(c.share, c.elapsed), c.left) << c.share << " after " << c.elapsed << " s";
+    }
+    EXPECT_LT(timeLeft(0, 5), 0) << "nothing done yet: not known";
+    EXPECT_NE(progressLine(0.25, 10, timeLeft(0.25, 10), 200).find("0:30 left"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace varirid
